@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds everything into build/ and runs the whole suite: the tests, then the
+# unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# a short fixed run of every fuzz target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+jobs=$(nproc)
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+# Sanitizer pass: unit tests only (the end-to-end runs are covered above).
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON >/dev/null
+cmake --build build/asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE e2e
+
+# Fuzzing: each target for a fixed number of runs from its seed corpus.
+if [ -d fuzz ] && ls fuzz/*/CMakeLists.txt >/dev/null 2>&1; then
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_FUZZ=ON >/dev/null
+  cmake --build build/fuzz -j "$jobs"
+  ctest --test-dir build/fuzz --output-on-failure -j "$jobs" -L fuzz
+fi
