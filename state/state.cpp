@@ -1,0 +1,36 @@
+#include "state.h"
+
+#include <cstring>
+
+volatile int32_t page_index = -1;
+volatile HWND page_window = 0;
+volatile int32_t install_state = INSTALL_IDLE;
+int32_t licence_agreed = 0;
+int32_t express_install = 1;
+volatile int32_t activate_driver = 1;
+char user_path[PATH_BUFFER_SIZE] = "C:\\QRX";
+volatile int32_t single_extract_busy = 0;
+int32_t package_selected[MAX_PACKAGES] = {};
+volatile int32_t failure_kind = FAILURE_NONE;
+volatile int32_t extract_error = 0;
+volatile int32_t overwrite_newer_all = 0;
+FILE* install_log_file = nullptr;
+volatile int32_t log_closed = 0;
+FILE* installer_file = nullptr;
+const char* window_title = nullptr;
+
+void reset_shared_state() {
+  page_index = -1;
+  page_window = 0;
+  install_state = INSTALL_IDLE;
+  licence_agreed = 0;
+  express_install = 1;
+  activate_driver = 1;
+  std::strcpy(user_path, "C:\\QRX");
+  single_extract_busy = 0;
+  std::memset(package_selected, 0, sizeof package_selected);
+  failure_kind = FAILURE_NONE;
+  extract_error = 0;
+  overwrite_newer_all = 0;
+  log_closed = 0;
+}
