@@ -18,6 +18,12 @@ FILE* install_log_file = nullptr;
 volatile int32_t log_closed = 0;
 FILE* installer_file = nullptr;
 const char* window_title = nullptr;
+char install_base_path[INSTALL_BASE_PATH_SIZE] = "C:\\";
+char boot_drive_letter[2] = "C";
+char config_sys_path[] = "C:\\CONFIG.SYS";
+char config_backup_path[] = "C:\\CONFIG.QRX";
+char install_log_path[] = "C:\\OS2\\INSTALL\\KXINST.LOG";
+char driver_marker_path[] = "C:\\OS2\\DRIVERS\\PALORIN\\GRAPHICS.VDX";
 
 void reset_shared_state() {
   page_index = -1;
@@ -33,4 +39,10 @@ void reset_shared_state() {
   extract_error = 0;
   overwrite_newer_all = 0;
   log_closed = 0;
+  std::strcpy(install_base_path, "C:\\");
+  boot_drive_letter[0] = 'C';
+  config_sys_path[0] = 'C';
+  config_backup_path[0] = 'C';
+  install_log_path[0] = 'C';
+  driver_marker_path[0] = 'C';
 }

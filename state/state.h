@@ -59,6 +59,17 @@ extern FILE* installer_file;
 // loaded, so that earlier boxes get the system's default title.
 extern const char* window_title;
 
+// Start-up state and the boot-drive paths. Each path is stored with drive
+// letter C; patch_boot_drive_paths writes the real boot drive letter into
+// its first character at start-up.
+#define INSTALL_BASE_PATH_SIZE 1024
+extern char install_base_path[INSTALL_BASE_PATH_SIZE];  // header field 3, %INSTALLPATH%
+extern char boot_drive_letter[2];                        // %BOOTDRIVE%, e.g. "C"
+extern char config_sys_path[];                           // "C:\CONFIG.SYS"
+extern char config_backup_path[];                        // "C:\CONFIG.QRX"
+extern char install_log_path[];                          // "C:\OS2\INSTALL\KXINST.LOG"
+extern char driver_marker_path[];                        // "C:\OS2\DRIVERS\PALORIN\GRAPHICS.VDX"
+
 // Resets every variable above to its initial value (tests run several
 // installations in one process).
 void reset_shared_state();
