@@ -1,0 +1,219 @@
+// The reading side of the payload: letter pairs, the sliding marker search,
+// header parsing, package selection and the archive view.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "archive_view.h"
+#include "install_header.h"
+#include "marker_search.h"
+#include "package_select.h"
+#include "payload_file.h"
+#include "payload_layout.h"
+
+namespace {
+
+std::string padding(size_t n, char c = 'x') { return std::string(n, c); }
+
+std::string decoded(const char* letters) {
+  char* text = decode_letter_pairs(letters);
+  std::string result = text;
+  std::free(text);
+  return result;
+}
+
+// The header of the product, fields 0 to 15, as the payload stores it.
+const char* const kProductHeader =
+    "KELPAX-HEADERVeltrona Brightline-7.0-Installing Veltrona Brightline-C:\\-"
+    "folders-programs-shadows-objects---DEVICE=%BOOTDRIVE%:\\OS2\\QRXHELP.SYS-100-275-2-"
+    "Misc. Files-QRX Main Package~";
+
+}  // namespace
+
+TEST(LetterPairs, StoredMarkersDecodeToTheirTexts) {
+  EXPECT_EQ(decoded(STORED_HEADER_MAGIC), "KELPAX-HEADER");
+  EXPECT_EQ(decoded(STORED_PACKAGE_MARKER_PREFIX), "KELPAX-ACE");
+  EXPECT_EQ(std::strlen(STORED_HEADER_MAGIC), 2u * HEADER_MAGIC_LENGTH);
+  EXPECT_EQ(std::strlen(STORED_PACKAGE_MARKER_PREFIX), 2u * PACKAGE_MARKER_PREFIX_LENGTH);
+}
+
+TEST(LetterPairs, OddLengthStopsBeforeTheIncompletePair) {
+  EXPECT_EQ(decoded("EBECE"), "AB");
+  EXPECT_EQ(decoded(""), "");
+}
+
+TEST(ParseDecimal, ReadsLikeTheHeaderNumbers) {
+  struct Case {
+    const char* text;
+    long value;
+  } cases[] = {{"275", 275}, {"  42x", 42}, {"+7", 7}, {"-3", -3}, {"", 0}, {"abc", 0}, {"99999999999", 4294967295L}};
+  for (const Case& c : cases) EXPECT_EQ(parse_decimal(c.text), c.value) << c.text;
+}
+
+TEST(FindMarker, FindsTheFirstOccurrenceAtEveryOffsetAroundStepBoundaries) {
+  const std::string marker = "KELPAX-ACE1";
+  // Starts on both sides of the 256 and 512 boundaries, so that some markers
+  // cross the boundary between two steps.
+  for (size_t at : {0ul, 250ul, 251ul, 255ul, 256ul, 500ul, 505ul, 510ul, 767ul, 1020ul}) {
+    PayloadFile file(padding(at) + marker + padding(40) + marker + padding(600));
+    EXPECT_EQ(find_marker(marker.c_str()), static_cast<long>(at)) << "marker at " << at;
+  }
+}
+
+TEST(FindMarker, MissingOrCutMarkerIsNotFound) {
+  {
+    PayloadFile file(padding(2000));
+    EXPECT_EQ(find_marker("KELPAX-HEADER"), -1);
+  }
+  {
+    // The file ends in the middle of the marker: nothing beyond the bytes
+    // read may complete it.
+    PayloadFile file(padding(700) + "KELPAX-HEA");
+    EXPECT_EQ(find_marker("KELPAX-HEADER"), -1);
+  }
+  {
+    PayloadFile file("");
+    EXPECT_EQ(find_marker("KELPAX-HEADER"), -1);
+  }
+}
+
+TEST(FindMarker, NoPhantomMatchFromTheStaleWindowOfAShortLastRead) {
+  // The last read brings only 10 bytes; the window slot after them still
+  // holds the previous window's bytes, which spell the rest of the marker.
+  std::string bytes = padding(512) + "abKELPAX-H";
+  bytes.resize(512 + 256, 'y');
+  std::memcpy(&bytes[256 + 10], "EADER", 5);  // bytes that shift to 522..526
+  bytes.resize(512 + 10);
+  PayloadFile file(bytes);
+  EXPECT_EQ(find_marker("KELPAX-HEADER"), -1);
+}
+
+TEST(InstallHeader, ProductHeaderFieldsAreTakenExactlyBetweenSeparators) {
+  PayloadFile file(padding(300) + kProductHeader + "KELPAX-ACE04-91031~");
+  ASSERT_EQ(load_installer_header(), 1);
+  EXPECT_STREQ(header_field(FIELD_PRODUCT_NAME), "Veltrona Brightline");
+  EXPECT_STREQ(header_field(FIELD_PRODUCT_VERSION), "7.0");
+  EXPECT_STREQ(header_field(FIELD_WINDOW_TITLE), "Installing Veltrona Brightline");
+  EXPECT_STREQ(window_title, "Installing Veltrona Brightline");
+  EXPECT_STREQ(header_field(FIELD_INSTALL_BASE_PATH), "C:\\");
+  EXPECT_STREQ(header_field(FIELD_OBJECT_RECORDS), "objects");
+  // Three dashes after field 7: fields 8 and 9 are empty.
+  EXPECT_STREQ(header_field(FIELD_SET_ENTRIES), "");
+  EXPECT_STREQ(header_field(FIELD_PATH_ENTRIES), "");
+  EXPECT_STREQ(header_field(FIELD_CONFIG_LINES), "DEVICE=%BOOTDRIVE%:\\OS2\\QRXHELP.SYS");
+  EXPECT_EQ(install_header.bitmap_width, 100);
+  EXPECT_EQ(install_header.bitmap_height, 275);
+  EXPECT_EQ(install_header.package_count, 2);
+  EXPECT_STREQ(package_names[0], "Misc. Files");
+  EXPECT_STREQ(package_names[1], "QRX Main Package");
+  EXPECT_EQ(package_names[2], nullptr);
+}
+
+TEST(InstallHeader, ExtraPackageNamesAreKeptAndTheCountDecides) {
+  PayloadFile file("KELPAX-HEADERa-b-c-d-e-f-g-h-i-j-k-1-2-1-first-second-third~");
+  ASSERT_EQ(load_installer_header(), 1);
+  EXPECT_EQ(install_header.package_count, 1);
+  EXPECT_STREQ(package_names[0], "first");
+  EXPECT_STREQ(package_names[1], "second");
+  EXPECT_STREQ(package_names[2], "third");
+}
+
+TEST(InstallHeader, ShortHeaderLeavesEmptyFieldsNotNulls) {
+  PayloadFile file("KELPAX-HEADERProduct-1.0~");
+  ASSERT_EQ(load_installer_header(), 1);
+  EXPECT_STREQ(header_field(FIELD_PRODUCT_VERSION), "1.0");
+  for (int n = FIELD_WINDOW_TITLE; n < HEADER_TEXT_FIELDS; ++n) {
+    ASSERT_NE(install_header.text[n], nullptr) << n;
+    EXPECT_STREQ(install_header.text[n], "") << n;
+  }
+  EXPECT_EQ(install_header.package_count, 0);
+}
+
+TEST(InstallHeader, TerminatorMustLieWithinTheWindow) {
+  std::string field(HEADER_WINDOW - 1, 'a');
+  {
+    PayloadFile file("KELPAX-HEADER" + field + "~");  // the '~' is the window's last byte
+    EXPECT_EQ(load_installer_header(), 1);
+  }
+  {
+    PayloadFile file("KELPAX-HEADER" + field + "a~");
+    EXPECT_EQ(load_installer_header(), 0);
+  }
+  {
+    // A short file: the header is cut before its '~'.
+    PayloadFile file("KELPAX-HEADERProduct-1.0-");
+    EXPECT_EQ(load_installer_header(), 0);
+  }
+}
+
+TEST(InstallHeaderDeathTest, MissingMagicEndsWithCode2) {
+  PayloadFile file(padding(1000));
+  EXPECT_EXIT(load_installer_header(), testing::ExitedWithCode(2),
+              "Could not find Selfinstaller header in executable\\.");
+}
+
+TEST(InstallHeaderDeathTest, MoreThan20PackagesEndsWithCode2) {
+  PayloadFile file("KELPAX-HEADERa-b-c-d-e-f-g-h-i-j-k-1-2-21~");
+  EXPECT_EXIT(load_installer_header(), testing::ExitedWithCode(2), "21 packages; at most 20");
+}
+
+TEST(SelectPackage, ProductMarkerOfPackage1) {
+  std::string before = padding(1000) + "KELPAX-ACE04-91031~" + padding(777);
+  std::string after = "**ACE**" + padding(100);
+  PayloadFile file(before + "KELPAX-ACE1104-5681983~" + after);
+  ASSERT_EQ(select_package(1), 1);
+  EXPECT_EQ(archive_view.package_file_count, 104u);
+  EXPECT_EQ(archive_view.archive_size, 5681983u);
+  EXPECT_EQ(archive_view.archive_start, before.size() + 23);
+  EXPECT_EQ(archive_view.files_done, 0u);
+  EXPECT_EQ(std::ftell(installer_file), static_cast<long>(before.size() + 23));
+
+  ASSERT_EQ(select_package(0), 1);
+  EXPECT_EQ(archive_view.package_file_count, 4u);
+  EXPECT_EQ(archive_view.archive_size, 91031u);
+  EXPECT_EQ(archive_view.archive_start, 1000u + 19);
+}
+
+TEST(SelectPackageDeathTest, MissingMarkerEndsWithCode2) {
+  PayloadFile file("KELPAX-ACE04-10~" + padding(10));
+  EXPECT_EXIT(select_package(1), testing::ExitedWithCode(2), "Could not find ACE header in executable\\.");
+}
+
+TEST(SelectPackageDeathTest, MarkerWithoutTerminatorEndsWithCode2) {
+  // No '~' within the 100 bytes of the tail, and a tail cut by the file end.
+  PayloadFile long_tail("KELPAX-ACE04-10" + padding(200));
+  EXPECT_EXIT(select_package(0), testing::ExitedWithCode(2), "marker of package 0 is not terminated");
+}
+
+TEST(SelectPackageDeathTest, MarkerCutByTheFileEndEndsWithCode2) {
+  PayloadFile short_tail("KELPAX-ACE04-10");
+  EXPECT_EXIT(select_package(0), testing::ExitedWithCode(2), "marker of package 0 is not terminated");
+}
+
+TEST(ArchiveView, ReadsStopAtTheArchiveEndAndOrigin2DoesNotMove) {
+  std::string archive0 = "0123456789";
+  PayloadFile file("KELPAX-ACE01-10~" + archive0 + "KELPAX-ACE11-3~abc");
+  ASSERT_EQ(select_package(0), 1);
+  int handle = archive_open("ignored");
+  EXPECT_EQ(handle, 0);
+
+  char buffer[64];
+  EXPECT_EQ(archive_read(handle, buffer, 4), 4);
+  EXPECT_EQ(std::string(buffer, 4), "0123");
+  EXPECT_EQ(archive_seek(handle, 100, 2), 0);  // origin 2 leaves the position
+  EXPECT_EQ(archive_read(handle, buffer, 64), 6);
+  EXPECT_EQ(std::string(buffer, 6), "456789");
+  // At the archive's end nothing more is read, although the next marker follows.
+  EXPECT_EQ(archive_read(handle, buffer, 64), 0);
+
+  archive_seek(handle, 8, 0);
+  EXPECT_EQ(archive_read(handle, buffer, 64), 2);
+  archive_seek(handle, -5, 1);
+  EXPECT_EQ(archive_read(handle, buffer, 2), 2);
+  EXPECT_EQ(std::string(buffer, 2), "56");
+  archive_close(handle);
+  EXPECT_EQ(std::ftell(installer_file), static_cast<long>(archive_view.archive_start));
+}
