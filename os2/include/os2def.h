@@ -90,3 +90,9 @@ typedef LONG ERRORID;
 
 #define CCHMAXPATH 260
 #define CCHMAXPATHCOMP 256
+
+// Control Program additions.
+typedef PVOID* PPVOID;
+typedef ULONG BOOL32;
+typedef LHANDLE HEV;
+typedef HEV* PHEV;
