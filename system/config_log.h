@@ -1,0 +1,10 @@
+// The install-log lines of CONFIG.SYS editing.
+#pragma once
+
+#include <string>
+
+// "<CFRemLine>,path,line": a line before it is removed or replaced.
+void log_config_removed(const std::string& line);
+
+// "<CFAddLine>,path,line": a line after it is added or replaced.
+void log_config_added(const std::string& line);
