@@ -1,0 +1,331 @@
+#include "lz_decoder.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "ace_crc.h"
+#include "ace_header.h"
+#include "archive_view.h"
+#include "extract_errors.h"
+#include "message_box.h"
+#include "state.h"
+
+LzDecoder lz_decoder;
+
+namespace {
+
+const char MSG_PASSWORDED[] = "\nFound passworded file. Decryption not supported.\n";
+const char MSG_DICTIONARY[] = "\nNot enough memory or dictionary of archive too large.\n";
+const char MSG_UNKNOWN_METHOD[] = "\nFile compressed with unknown method. Decompression not possible.\n";
+const char MSG_READ_ERROR[] = "\nRead error\n";
+
+constexpr int kArchive = 0;
+// Bytes reloaded into the bit buffer behind the two words that carry over.
+constexpr int kRefillBytes = LZ_BIT_WORDS * 4 - 8;
+
+inline uint32_t buffer_word(const uint8_t* buffer, int index) {
+  uint32_t w;
+  std::memcpy(&w, buffer + 4 * index, 4);  // the words are little-endian, as is the host
+  return w;
+}
+
+// The bit reader, worked on as a local copy so that it stays in registers
+// while the window is written.
+struct Bits {
+  uint64_t bits;
+  int32_t count;
+  int32_t next;
+  uint8_t* buffer;
+
+  uint32_t peek(int k) const { return static_cast<uint32_t>(bits >> (64 - k)); }  // 1 <= k <= 32
+  void skip(int n) {  // n <= 31
+    bits <<= n;
+    count -= n;
+    if (count < 32) {
+      if (next == LZ_BIT_WORDS) {
+        // The two words that carried over are already in `bits`.
+        read_packed(buffer + 8, kRefillBytes);
+        next = 2;
+      }
+      bits |= static_cast<uint64_t>(buffer_word(buffer, next++)) << (32 - count);
+      count += 32;
+    }
+  }
+  uint32_t take(int k) {
+    uint32_t v = peek(k);
+    skip(k);
+    return v;
+  }
+};
+
+Bits load_bits(LzDecoder& d) { return Bits{d.reader.bits, d.reader.count, d.reader.next_word, d.bit_buffer}; }
+void store_bits(LzDecoder& d, const Bits& b) { d.reader = LzBits{b.bits, b.count, b.next}; }
+
+// Reads one alphabet's code widths and builds its table. Returns false when a
+// table cannot be built (the chunk then ends).
+bool read_code_widths(LzDecoder& d, Bits& b, uint16_t* table, uint8_t* widths, int highest) {
+  std::memset(widths, 0, ACE_MAX_SYMBOLS);
+  std::memset(table, 0, sizeof(uint16_t) << LZ_TABLE_BITS);
+  int last = static_cast<int>(b.take(9));
+  if (last > highest) last = highest;
+  const int offset = static_cast<int>(b.take(4));
+  const int count = static_cast<int>(b.take(4));
+  for (int w = 0; w <= count; ++w) d.width_code_widths[w] = static_cast<uint8_t>(b.take(3));
+  if (build_decoding_table(LZ_WIDTH_TABLE_BITS, count, d.width_code_widths, table, d.work) != 0) return false;
+  int i = 0;
+  while (i <= last) {
+    const int c = table[b.peek(LZ_WIDTH_TABLE_BITS)];
+    b.skip(d.width_code_widths[c]);
+    if (c < count) {
+      widths[i++] = static_cast<uint8_t>(c);
+    } else {
+      int run = static_cast<int>(b.take(4)) + 4;
+      while (run-- > 0 && i <= last) widths[i++] = 0;
+    }
+  }
+  if (count > 0)
+    for (int k = 1; k <= last; ++k) widths[k] = static_cast<uint8_t>((widths[k] + widths[k - 1]) % count);
+  for (int k = 0; k <= last; ++k)
+    if (widths[k] != 0) widths[k] = static_cast<uint8_t>(widths[k] + offset);
+  return build_decoding_table(LZ_TABLE_BITS, last, widths, table, d.work) == 0;
+}
+
+bool read_block_tables(LzDecoder& d, Bits& b) {
+  if (!read_code_widths(d, b, d.main_table, d.main_widths, LZ_MAIN_LAST)) return false;
+  if (!read_code_widths(d, b, d.length_table, d.length_widths, LZ_LENGTH_LAST)) return false;
+  d.block_left = static_cast<uint16_t>(b.take(15));
+  return true;
+}
+
+// Copies a match forward, byte for byte in effect, so that a distance shorter
+// than the length repeats the bytes just written. Returns the new position.
+inline uint32_t copy_match(uint8_t* w, uint32_t pos, uint32_t distance, uint32_t length, uint32_t mask) {
+  uint32_t src = (pos - distance) & mask;
+  const uint32_t safe = mask + 1 - LZ_MAX_MATCH;
+  if (src < safe && pos < safe) {
+    // Neither end can reach the window's end.
+    if (src >= pos || pos - src >= length) {
+      std::memmove(w + pos, w + src, length);
+    } else if (pos - src >= 8) {
+      uint32_t i = 0;
+      for (; i + 8 <= length; i += 8) std::memcpy(w + pos + i, w + src + i, 8);
+      for (; i < length; ++i) w[pos + i] = w[src + i];
+    } else {
+      for (uint32_t i = 0; i < length; ++i) w[pos + i] = w[src + i];
+    }
+    return pos + length;
+  }
+  for (uint32_t i = 0; i < length; ++i) {
+    w[pos] = w[src];
+    pos = (pos + 1) & mask;
+    src = (src + 1) & mask;
+  }
+  return pos;
+}
+
+// Copies count window bytes from start into out, across the window's end.
+void copy_from_window(const LzDecoder& d, uint32_t start, uint8_t* out, uint32_t count) {
+  const uint32_t size = d.window_mask + 1;
+  const uint32_t first = std::min(count, size - start);
+  std::memcpy(out, d.window + start, first);
+  if (count > first) std::memcpy(out + first, d.window, count - first);
+}
+
+void copy_to_window(LzDecoder& d, const uint8_t* in, uint32_t count) {
+  while (count != 0) {
+    const uint32_t piece = std::min(count, d.window_mask + 1 - d.window_pos);
+    std::memcpy(d.window + d.window_pos, in, piece);
+    d.window_pos = (d.window_pos + piece) & d.window_mask;
+    in += piece;
+    count -= piece;
+  }
+}
+
+int stored_chunk(LzDecoder& d, uint8_t* buffer, int capacity) {
+  // Never more than the unpacked size, even when the data area is longer.
+  const int64_t want = std::min<int64_t>(capacity, d.bytes_left);
+  if (want <= 0) return 0;
+  const int32_t got = read_packed(buffer, static_cast<int32_t>(want));
+  d.bytes_left -= got;
+  copy_to_window(d, buffer, static_cast<uint32_t>(got));
+  return got;
+}
+
+int lz_chunk(LzDecoder& d, uint8_t* buffer, int capacity) {
+  const uint32_t start = d.window_pos;
+  d.chunk_done = 0;
+  d.chunk_target = static_cast<int32_t>(std::min<int64_t>(capacity - LZ_MAX_MATCH, d.bytes_left));
+  if (d.bytes_left <= 0 || d.chunk_target <= 0) return 0;
+
+  Bits b = load_bits(d);
+  uint8_t* const w = d.window;
+  const uint32_t mask = d.window_mask;
+  const uint16_t* const main_table = d.main_table;
+  const uint8_t* const main_widths = d.main_widths;
+  const uint16_t* const length_table = d.length_table;
+  const uint8_t* const length_widths = d.length_widths;
+  const int32_t target = d.chunk_target;
+  uint32_t pos = d.window_pos;
+  uint32_t block_left = d.block_left;
+  int32_t done = 0;
+  while (done < target) {
+    if (block_left == 0) {
+      if (!read_block_tables(d, b)) {
+        // Tables that overfill end the chunk at its target; the next chunk
+        // reads new tables from where the stream stands.
+        done = target;
+        break;
+      }
+      block_left = d.block_left;
+    }
+    const uint32_t s = main_table[b.peek(LZ_TABLE_BITS)];
+    b.skip(main_widths[s]);
+    block_left = (block_left - 1) & 0xFFFF;
+    if (s < 256) {
+      w[pos] = static_cast<uint8_t>(s);
+      pos = (pos + 1) & mask;
+      ++done;
+      continue;
+    }
+    uint32_t dist;
+    uint32_t base;
+    if (s >= 260) {
+      const int n = static_cast<int>(s - 260);
+      if (n > 1) {
+        dist = b.peek(n - 1) + (1u << (n - 1));
+        b.skip(n - 1);
+      } else {
+        dist = static_cast<uint32_t>(n);
+      }
+      d.recent_index = static_cast<int16_t>((d.recent_index + 1) & 3);
+      d.recent[d.recent_index] = dist;
+      base = dist <= 255 ? 2 : dist <= 8191 ? 3 : 4;
+    } else {
+      const int k = static_cast<int>(s - 256);
+      const int ri = d.recent_index;
+      dist = d.recent[(ri - k) & 3];
+      for (int m = k; m >= 0; --m) d.recent[(ri - m) & 3] = d.recent[(ri - m + 1) & 3];
+      d.recent[ri] = dist;
+      base = k <= 1 ? 2 : 3;
+    }
+    const uint32_t l = length_table[b.peek(LZ_TABLE_BITS)];
+    b.skip(length_widths[l]);
+    const uint32_t length = l + base;
+    done += static_cast<int32_t>(length);
+    pos = copy_match(w, pos, dist + 1, length, mask) & mask;
+  }
+  store_bits(d, b);
+  d.block_left = static_cast<uint16_t>(block_left);
+  d.chunk_done = done;
+
+  // A match running past the member's end yields nothing beyond it.
+  int64_t produced = done;
+  if (produced > d.bytes_left) {
+    produced = d.bytes_left;
+    pos = static_cast<uint32_t>(start + produced) & mask;
+  }
+  d.window_pos = pos;
+  copy_from_window(d, start, buffer, static_cast<uint32_t>(produced));
+  d.bytes_left -= produced;
+  return static_cast<int>(produced);
+}
+
+}  // namespace
+
+int32_t read_packed(uint8_t* buffer, int32_t count) {
+  if (extract_error != 0 || count <= 0 || data_area_left == 0) return 0;
+  int64_t total = 0;
+  int32_t wanted = count;
+  do {
+    const uint32_t piece = std::min(static_cast<uint32_t>(wanted), data_area_left);
+    data_area_left -= piece;
+    const long got = archive_read(kArchive, buffer, static_cast<long>(piece));
+    const bool failed = got < 0 || (static_cast<uint32_t>(got) < piece && installer_file && std::ferror(installer_file));
+    if (failed) {
+      show_error_box(MSG_READ_ERROR);
+      extract_error = EXTRACT_READ_ERROR;
+    }
+    if (got > 0) total += got;
+    buffer += piece;
+    wanted -= static_cast<int32_t>(piece);
+  } while (extract_error == 0 && wanted > 0 && data_area_left != 0);
+  return static_cast<int32_t>(std::min<int64_t>(total, count));
+}
+
+int allocate_window() {
+  release_window();
+  LzDecoder& d = lz_decoder;
+  d.first_file = 1;
+  d.window_bits = LZ_WINDOW_BITS;
+  // Zeroed, so that a distance reaching before the first byte reads zeros
+  // rather than whatever the heap held.
+  while ((d.window = static_cast<uint8_t*>(std::calloc(size_t{1} << d.window_bits, 1))) == nullptr) {
+    if (d.window_bits == LZ_MIN_WINDOW_BITS) {
+      extract_error = EXTRACT_NO_MEMORY;
+      return 1;
+    }
+    --d.window_bits;
+  }
+  d.window_mask = (1u << d.window_bits) - 1;
+  d.window_pos = 0;
+  return 0;
+}
+
+void release_window() {
+  std::free(lz_decoder.window);
+  std::memset(&lz_decoder, 0, sizeof lz_decoder);
+}
+
+void start_file() {
+  LzDecoder& d = lz_decoder;
+  const AceHeader& h = ace_header;
+  // A refused member must not go on producing the previous member's rest.
+  d.bytes_left = 0;
+  if (h.flags & ACE_FLAG_PASSWORD) {
+    show_error_box(MSG_PASSWORDED);
+    extract_error = EXTRACT_UNSUPPORTED;
+    return;
+  }
+  d.file_crc = ACE_CRC_INIT;
+  d.bytes_left = h.unpacked_size();
+  d.method = h.method();
+  if (d.window == nullptr) {
+    show_error_box(MSG_DICTIONARY);
+    extract_error = EXTRACT_NO_MEMORY;
+    return;
+  }
+  if (d.method == ACE_METHOD_LZ77) {
+    if ((h.parameter() & 15) + 10 > d.window_bits) {
+      show_error_box(MSG_DICTIONARY);
+      extract_error = EXTRACT_NO_MEMORY;
+      return;
+    }
+    read_packed(d.bit_buffer, LZ_BIT_WORDS * 4);
+    d.reader.bits = static_cast<uint64_t>(buffer_word(d.bit_buffer, 0)) << 32 | buffer_word(d.bit_buffer, 1);
+    d.reader.count = 64;
+    d.reader.next_word = 2;
+    d.block_left = 0;
+  }
+  if (!archive_info.solid || d.first_file) d.window_pos = 0;
+  d.recent_index = 0;
+  std::memset(d.recent, 0, sizeof d.recent);
+  d.first_file = 0;
+}
+
+int decode_chunk(uint8_t* buffer, int capacity) {
+  LzDecoder& d = lz_decoder;
+  if (d.window == nullptr) return 0;  // no window: start_file has refused the member
+  int n;
+  if (d.method == ACE_METHOD_STORED) {
+    n = stored_chunk(d, buffer, capacity);
+  } else if (d.method == ACE_METHOD_LZ77) {
+    n = lz_chunk(d, buffer, capacity);
+  } else {
+    show_error_box(MSG_UNKNOWN_METHOD);
+    extract_error = EXTRACT_UNSUPPORTED;
+    return 0;
+  }
+  d.file_crc = crc32_accumulate(d.file_crc, buffer, static_cast<size_t>(n));
+  return n;
+}

@@ -1,0 +1,83 @@
+// The ACE decompressor: stored members and the LZ77 method with canonical
+// codes, handed out in chunks through a sliding window that carries over from
+// member to member in solid archives. One decoder per extraction call.
+#pragma once
+
+#include <cstdint>
+
+#include "ace_codes.h"
+
+// The driver's output chunk; an LZ77 chunk holds back 259 bytes of it for the
+// match that ends the chunk.
+constexpr int LZ_CHUNK_SIZE = 2048;
+constexpr int LZ_MAX_MATCH = 259;
+constexpr int LZ_WINDOW_BITS = 20;
+// Smallest window allocate_window settles for: the smallest dictionary.
+constexpr int LZ_MIN_WINDOW_BITS = 10;
+constexpr int LZ_BIT_WORDS = 1024;
+constexpr int LZ_TABLE_BITS = 11;
+constexpr int LZ_WIDTH_TABLE_BITS = 7;
+constexpr int LZ_MAIN_LAST = 282;
+constexpr int LZ_LENGTH_LAST = 255;
+
+enum : uint8_t { ACE_METHOD_STORED = 0, ACE_METHOD_LZ77 = 1 };
+
+// Bit reader over the packed bytes. The bytes go through a 4,096-byte buffer
+// of 32-bit little-endian words, reloaded 4,088 bytes at a time (the last two
+// words carry over); words a short read does not reach keep their contents.
+// `bits` holds the next stream bits at its top, `count` of them valid
+// (at least 32 between operations).
+struct LzBits {
+  uint64_t bits;
+  int32_t count;
+  int32_t next_word;  // buffer word that is appended next
+};
+
+struct LzDecoder {
+  uint8_t* window;
+  int16_t window_bits;
+  uint32_t window_mask;
+  uint32_t window_pos;
+
+  uint8_t bit_buffer[LZ_BIT_WORDS * 4];
+  LzBits reader;
+
+  uint16_t main_table[1 << LZ_TABLE_BITS];
+  uint8_t main_widths[ACE_MAX_SYMBOLS];
+  uint16_t length_table[1 << LZ_TABLE_BITS];
+  uint8_t length_widths[ACE_MAX_SYMBOLS];
+  uint8_t width_code_widths[16];
+  AceCodeWork work;
+
+  uint32_t recent[4];
+  int16_t recent_index;
+  uint16_t block_left;
+  int32_t chunk_done;
+  int32_t chunk_target;
+  int64_t bytes_left;  // wide enough for any 32-bit unpacked size
+  uint8_t method;
+  int32_t first_file;
+  uint32_t file_crc;
+};
+
+extern LzDecoder lz_decoder;
+
+// Allocates the window (2^20 bytes, halved while memory is short). Returns 0,
+// or 1 with extract_error EXTRACT_NO_MEMORY when not even the smallest fits.
+int allocate_window();
+// Releases the window and returns the decoder to its initial state.
+void release_window();
+
+// Prepares the member whose file header is in ace_header. May show an error
+// box and set extract_error (encrypted member, dictionary too large).
+void start_file();
+
+// Produces the member's next bytes into buffer (capacity must exceed 259; the
+// driver passes LZ_CHUNK_SIZE) and runs file_crc over them. Returns the count;
+// 0 when the member is complete or an error stopped it. Never yields more
+// than the member's unpacked size.
+int decode_chunk(uint8_t* buffer, int capacity);
+
+// Reads up to count packed bytes of the current member, never past its data
+// area. Returns the count read.
+int32_t read_packed(uint8_t* buffer, int32_t count);
