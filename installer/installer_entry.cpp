@@ -1,0 +1,87 @@
+#include "installer_entry.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "install_header.h"
+#include "message_box.h"
+#include "process_exit.h"
+#include "startup_checks.h"
+#include "state.h"
+
+namespace {
+const char FREE_SPACE_MESSAGE[] = "At least %d megabytes of free disk space must be available on the boot drive!";
+
+void check_os_level() {
+  const uint32_t level = query_os_level();
+  const uint32_t version = level & 0xFF;
+  const uint32_t fixpak = level >> 16;
+  if (version < 0x30) {
+    show_message_box("OS/2 2.x is not supported!");
+    end_process(1);
+  }
+  if (version == 0x30 && fixpak < 32) {
+    show_message_box("FixPak 32 or later for OS/2 Warp is required!");
+    end_process(1);
+  }
+  if (version == 0x40 && fixpak < 5) {
+    show_message_box("FixPak 5 or later for OS/2 Warp 4 is required!");
+    end_process(1);
+  }
+}
+
+void check_free_space() {
+  const uint32_t drive = static_cast<unsigned char>(boot_drive_letter[0]) - 64;
+  if (free_space_mb(drive) >= MIN_FREE_MB_NEW) return;
+  FILE* marker = os2_fopen(driver_marker_path, "rb");
+  if (!marker) {
+    show_message_box(FREE_SPACE_MESSAGE, MIN_FREE_MB_NEW);
+    end_process(4);
+  }
+  std::fclose(marker);
+  if (free_space_mb(drive) < MIN_FREE_MB_UPDATE) {
+    show_message_box(FREE_SPACE_MESSAGE, MIN_FREE_MB_UPDATE);
+    end_process(4);
+  }
+}
+}  // namespace
+
+int open_installer_file(const char* argument0) {
+  const char* path = argument0 && std::strchr(argument0, '/') ? argument0 : "/proc/self/exe";
+  installer_file = std::fopen(path, "rb");
+  return installer_file ? 0 : 1;
+}
+
+int installer_entry(int argc, char** argv, PFNWP page_proc) {
+  HAB anchor = WinInitialize(0);
+  HMQ queue = WinCreateMsgQueue(anchor, 0);
+
+  check_os_level();
+
+  if (open_installer_file(argc > 0 ? argv[0] : nullptr) != 0) {
+    show_message_box("Could not open SFX archive for reading!");
+    end_process(1);
+  }
+
+  // The header field must fit the base path buffer whole; a longer one is as
+  // unusable as a header without its end.
+  if (load_installer_header() == 0 || std::strlen(header_field(FIELD_INSTALL_BASE_PATH)) >= sizeof install_base_path) {
+    show_message_box("Could not load all required variables!");
+    end_process(3);
+  }
+
+  std::strcpy(install_base_path, header_field(FIELD_INSTALL_BASE_PATH));
+  patch_boot_drive_paths();
+  check_free_space();
+
+  page_index = -1;
+  ULONG result;
+  do {
+    result = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, page_proc, NULLHANDLE,
+                       static_cast<ULONG>(page_index + WIZARD_TEMPLATE_BASE), nullptr);
+  } while (result != 1 && result != 0xFFFF);
+
+  WinDestroyMsgQueue(queue);
+  WinTerminate(anchor);
+  return 0;
+}
