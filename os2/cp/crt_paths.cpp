@@ -1,0 +1,107 @@
+// Run-time library calls over OS/2 paths, with OS/2 file semantics.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "cp_internal.h"
+
+namespace os2cp {
+namespace {
+
+int errno_from_os2(int rc) {
+  switch (rc) {
+    case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: case ERROR_INVALID_DRIVE:
+    case ERROR_NOT_READY: case ERROR_BAD_NETPATH: return ENOENT;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    case ERROR_INVALID_NAME: case ERROR_INVALID_PARAMETER: return EINVAL;
+    case ERROR_NOT_SAME_DEVICE: return EXDEV;
+    default: return EACCES;
+  }
+}
+
+int fail(int err) {
+  errno = err;
+  return -1;
+}
+
+}  // namespace
+}  // namespace os2cp
+
+using namespace os2cp;
+
+FILE* os2_fopen(const char* os2_path, const char* mode) {
+  if (!mode || !*mode) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  ResolvedPath p;
+  int rc = resolve_path(os2_path, p);
+  if (rc != NO_ERROR) {
+    errno = errno_from_os2(rc);
+    return nullptr;
+  }
+  bool writes = mode[0] == 'w' || mode[0] == 'a' || std::strchr(mode, '+');
+  if (p.exists && writes && is_readonly(p.host, p.st)) {
+    errno = EACCES;
+    return nullptr;
+  }
+  return std::fopen(p.host.c_str(), mode);
+}
+
+int os2_remove(const char* os2_path) {
+  ResolvedPath p;
+  int rc = resolve_path(os2_path, p);
+  if (rc != NO_ERROR) return fail(errno_from_os2(rc));
+  if (!p.exists) return fail(ENOENT);
+  if (S_ISDIR(p.st.st_mode)) return fail(EISDIR);
+  if (is_readonly(p.host, p.st)) return fail(EACCES);
+  return ::unlink(p.host.c_str()) == 0 ? 0 : -1;
+}
+
+int os2_rename(const char* from, const char* to) {
+  ResolvedPath a, b;
+  int rc = resolve_path(from, a);
+  if (rc == NO_ERROR) rc = resolve_path(to, b);
+  if (rc != NO_ERROR) return fail(errno_from_os2(rc));
+  if (!a.exists) return fail(ENOENT);
+  if (a.drive != b.drive) return fail(EXDEV);
+  if (!b.parent_is_dir) return fail(ENOENT);
+  bool same = b.exists && b.st.st_dev == a.st.st_dev && b.st.st_ino == a.st.st_ino;
+  std::string target = b.host;
+  if (same) {
+    target = a.host_parent() + "/" + b.last_name();
+  } else if (b.exists && is_readonly(b.host, b.st)) {
+    return fail(EACCES);  // a read-only file is not renamed over
+  }
+  return ::rename(a.host.c_str(), target.c_str()) == 0 ? 0 : -1;
+}
+
+int os2_mkdir(const char* os2_path) {
+  int rc = (int)DosCreateDir(os2_path, nullptr);
+  if (rc == NO_ERROR) return 0;
+  ResolvedPath p;
+  if (resolve_path(os2_path, p) == NO_ERROR && p.exists) return fail(EEXIST);
+  return fail(errno_from_os2(rc));
+}
+
+int os2_rmdir(const char* os2_path) {
+  ResolvedPath p;
+  int rc = resolve_path(os2_path, p);
+  if (rc != NO_ERROR) return fail(errno_from_os2(rc));
+  if (!p.exists) return fail(ENOENT);
+  if (!S_ISDIR(p.st.st_mode)) return fail(ENOTDIR);
+  if (p.given.empty() || holds_current_dir(p.drive, p.actual)) return fail(EBUSY);
+  return ::rmdir(p.host.c_str()) == 0 ? 0 : -1;
+}
+
+int os2_access(const char* os2_path, int mode) {
+  ResolvedPath p;
+  int rc = resolve_path(os2_path, p);
+  if (rc != NO_ERROR) return fail(errno_from_os2(rc));
+  if (!p.exists) return fail(ENOENT);
+  if ((mode & W_OK) && is_readonly(p.host, p.st)) return fail(EACCES);
+  return 0;
+}

@@ -1,0 +1,262 @@
+// Translation of OS/2 paths (drive letter, backslashes, per-drive current
+// directory, names without regard to case) into host paths.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "cp_internal.h"
+
+namespace os2cp {
+namespace {
+
+// Longer inputs are refused before any work; the fully qualified result is
+// held to the OS/2 limit below.
+constexpr size_t kMaxInput = 4096;
+
+bool is_sep(char c) { return c == '\\' || c == '/'; }
+
+bool bad_name_char(unsigned char c, bool wildcards_ok) {
+  if (c < 0x20) return true;
+  if (c == '<' || c == '>' || c == '|' || c == '"' || c == ':') return true;
+  if (!wildcards_ok && (c == '*' || c == '?')) return true;
+  return false;
+}
+
+// Finds an entry of a host folder by name: exact spelling first, then the
+// first (in byte order) that differs only in letter case.
+bool lookup(const std::string& dir, const std::string& name, std::string& found) {
+  struct stat st;
+  std::string exact = dir + "/" + name;
+  if (lstat(exact.c_str(), &st) == 0) {
+    found = name;
+    return true;
+  }
+  DIR* d = opendir(dir.c_str());
+  if (!d) return false;
+  bool hit = false;
+  while (dirent* e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (names_equal_nocase(e->d_name, name) && (!hit || std::string(e->d_name) < found)) {
+      found = e->d_name;
+      hit = true;
+    }
+  }
+  closedir(d);
+  return hit;
+}
+
+std::string join(const std::string& root, const std::vector<std::string>& parts, size_t n) {
+  std::string out = root;
+  for (size_t i = 0; i < n && i < parts.size(); ++i) out += "/" + parts[i];
+  return out;
+}
+
+std::string full(int drive, const std::vector<std::string>& parts) {
+  std::string out;
+  out += char('A' + drive - 1);
+  out += ":\\";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += '\\';
+    out += parts[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+bool names_equal_nocase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
+  return true;
+}
+
+std::string ResolvedPath::host_parent() const {
+  return given.empty() ? root : join(root, actual, actual.size() - 1);
+}
+std::string ResolvedPath::full_given() const { return full(drive, given); }
+std::string ResolvedPath::full_actual() const { return full(drive, actual); }
+const std::string& ResolvedPath::last_name() const {
+  static const std::string empty;
+  return given.empty() ? empty : given.back();
+}
+
+int resolve_path(const char* os2_path, ResolvedPath& out, int flags) {
+  out = ResolvedPath();
+  if (!os2_path) return ERROR_INVALID_PARAMETER;
+  size_t len = strnlen(os2_path, kMaxInput + 1);
+  if (len > kMaxInput) return ERROR_FILENAME_EXCED_RANGE;
+  if (len == 0) return ERROR_PATH_NOT_FOUND;
+  std::string text(os2_path, len);
+
+  std::lock_guard<std::recursive_mutex> g(drive_lock());
+  size_t pos = 0;
+  int drive;
+  if (text.size() >= 2 && text[1] == ':') {
+    if (!std::isalpha((unsigned char)text[0])) return ERROR_INVALID_DRIVE;
+    drive = std::toupper((unsigned char)text[0]) - 'A' + 1;
+    pos = 2;
+  } else {
+    if (text.size() >= 2 && is_sep(text[0]) && is_sep(text[1])) return ERROR_BAD_NETPATH;
+    drive = current_drive();
+  }
+  int rc = drive_root(drive, out.root);
+  if (rc != NO_ERROR) return rc;
+  out.drive = drive;
+
+  std::vector<std::string> parts;
+  if (pos < text.size() && is_sep(text[pos])) {
+    ++pos;
+  } else {
+    parts = current_dir(drive);
+  }
+  // Split the rest; "." stays, ".." goes up but never above the root.
+  std::vector<std::string> raw;
+  std::string cur;
+  for (size_t i = pos; i <= text.size(); ++i) {
+    if (i == text.size() || is_sep(text[i])) {
+      raw.push_back(cur);
+      cur.clear();
+    } else {
+      cur += text[i];
+    }
+  }
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const std::string& c = raw[i];
+    bool last = i + 1 == raw.size();
+    if (c.empty()) {
+      if (last) break;  // a trailing separator names the directory itself
+      continue;
+    }
+    if (c == ".") continue;
+    if (c == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    if (c.size() >= CCHMAXPATHCOMP) return ERROR_FILENAME_EXCED_RANGE;
+    bool wild_ok = (flags & RESOLVE_WILDCARD_LAST) && last;
+    for (unsigned char ch : c)
+      if (bad_name_char(ch, wild_ok)) return ERROR_INVALID_NAME;
+    parts.push_back(c);
+  }
+  if (full(drive, parts).size() >= CCHMAXPATH) return ERROR_FILENAME_EXCED_RANGE;
+
+  out.given = parts;
+  out.actual = parts;
+  std::string host = out.root;
+  bool alive = true;
+  out.parent_is_dir = true;
+  bool wildcard_last = (flags & RESOLVE_WILDCARD_LAST) != 0;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    bool last = i + 1 == parts.size();
+    if (alive && !(last && wildcard_last)) {
+      std::string found;
+      if (lookup(host, parts[i], found)) {
+        out.actual[i] = found;
+        out.existing = i + 1;
+      } else {
+        alive = false;
+      }
+    } else {
+      alive = false;
+    }
+    host += "/" + out.actual[i];
+    if (!last) {
+      struct stat st;
+      if (!alive || stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        out.parent_is_dir = false;
+        alive = false;
+      }
+    }
+  }
+  out.host = host;
+  if (alive && !(wildcard_last && !parts.empty()) && stat(host.c_str(), &out.st) == 0)
+    out.exists = true;
+  return NO_ERROR;
+}
+
+int missing_error(const ResolvedPath& p) {
+  return p.parent_is_dir ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+// OS/2 wildcards: '*' takes any run of characters, '?' one character (or
+// none at the end of the name), and a '.' in the pattern
+// also matches the end of a name without one, so "*.*" finds every name.
+bool wildcard_match(const char* p, const char* n) {
+  while (*p) {
+    if (*p == '*') {
+      while (*p == '*') ++p;
+      if (!*p) return true;
+      for (const char* s = n;; ++s) {
+        if (wildcard_match(p, s)) return true;
+        if (!*s) return false;
+      }
+    }
+    if (*p == '?') {
+      if (*n) ++n;
+      ++p;
+      continue;
+    }
+    if (*p == '.' && !*n) {
+      ++p;
+      continue;
+    }
+    if (std::tolower((unsigned char)*p) != std::tolower((unsigned char)*n)) return false;
+    ++p;
+    ++n;
+  }
+  return *n == '\0';
+}
+
+}  // namespace os2cp
+
+using namespace os2cp;
+
+int os2_host_path(const char* os2_path, std::string& host_path) {
+  ResolvedPath p;
+  int rc = resolve_path(os2_path, p);
+  if (rc == NO_ERROR) host_path = p.host;
+  return rc;
+}
+
+int os2_full_path(const char* os2_path, std::string& full_path) {
+  ResolvedPath p;
+  int rc = resolve_path(os2_path, p);
+  if (rc == NO_ERROR) full_path = p.full_given();
+  return rc;
+}
+
+int os2_path_from_host(const char* host_path, std::string& os2_path) {
+  if (!host_path) return ERROR_INVALID_PARAMETER;
+  std::string h(host_path);
+  char real[PATH_MAX];
+  if (realpath(host_path, real)) h = real;
+  // The drive whose folder is the longest prefix holds the path.
+  int best = 0;
+  std::string best_root;
+  for (int d = 1; d <= 26; ++d) {
+    std::string root;
+    if (drive_root(d, root) != NO_ERROR) continue;
+    char rr[PATH_MAX];
+    if (realpath(root.c_str(), rr)) root = rr;
+    bool inside = h == root || (h.size() > root.size() && h.compare(0, root.size(), root) == 0 &&
+                                (root == "/" || h[root.size()] == '/'));
+    if (inside && root.size() > best_root.size()) {
+      best = d;
+      best_root = root;
+    }
+  }
+  if (!best) return ERROR_PATH_NOT_FOUND;
+  std::string rest = h.substr(best_root.size());
+  std::string out;
+  out += char('A' + best - 1);
+  out += ':';
+  if (rest.empty()) out += '\\';
+  for (char c : rest) out += c == '/' ? '\\' : c;
+  if (out.size() > 3 && out.back() == '\\') out.pop_back();
+  os2_path = out;
+  return NO_ERROR;
+}
