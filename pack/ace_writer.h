@@ -8,20 +8,35 @@
 #include <memory>
 #include <string>
 
+#include "ace_header.h"
+
 struct AceWriteOptions {
   bool solid = false;  // one window over all members (main flag 0x8000)
   bool store = false;  // method 0 for every member
   int level = 3;       // 1 (fastest) .. 5 (smallest)
 };
 
-// OS/2 attribute bits as stored in the file header.
+// OS/2 attribute bits as stored in the file header (ACE_ATTR_DIRECTORY,
+// 0x10, comes with the reader's header layout).
 constexpr uint32_t ACE_ATTR_READONLY = 0x01;
-constexpr uint32_t ACE_ATTR_DIRECTORY = 0x10;
 constexpr uint32_t ACE_ATTR_ARCHIVE = 0x20;
 
 // DOS date (high 16 bits) and time (low 16 bits) of a host time stamp, in
 // local time; clamped to 1980-01-01 .. 2107-12-31.
 uint32_t ace_dos_time(int64_t unix_seconds);
+
+// What the writer reports after each member it has written.
+struct AceProgress {
+  size_t member;       // index of the member just written
+  size_t members;      // members in the archive
+  const char* name;    // its stored name
+  uint32_t unpacked;   // its size
+  uint32_t packed;     // its data area
+  uint8_t method;      // 0 stored, 1 LZ77
+  uint64_t done;       // unpacked bytes of all members so far
+  uint64_t total;      // unpacked bytes of all members
+};
+using AceProgressFn = void (*)(void* context, const AceProgress& progress);
 
 class AceWriter {
  public:
@@ -51,11 +66,8 @@ class AceWriter {
   size_t member_count() const;
   const std::string& error() const;
 
-  // Progress while writing: called after each member with the member's
-  // index, the unpacked bytes done so far and the total. Optional.
-  void set_progress(void (*callback)(void* context, size_t member,
-                                     uint64_t done, uint64_t total),
-                    void* context);
+  // Progress while writing: called after each member. Optional.
+  void set_progress(AceProgressFn callback, void* context);
 
  private:
   struct Impl;
@@ -67,7 +79,9 @@ class AceWriter {
 // (a directory before its contents). Symbolic links and special files are
 // skipped with a warning on stderr. Returns 0 on success, 1 on failure (the
 // message on stderr). When member_count is given it receives the number of
-// members written, directories included.
+// members written, directories included. progress, when given, is called
+// after each member.
 int ace_create_from_dir(const std::string& archive, const std::string& dir,
                         const AceWriteOptions& options,
-                        size_t* member_count = nullptr);
+                        size_t* member_count = nullptr,
+                        AceProgressFn progress = nullptr, void* context = nullptr);

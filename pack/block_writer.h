@@ -1,0 +1,52 @@
+// Collects the symbols of one member's LZ77 stream and writes them in
+// blocks of at most 32,767 symbols, each with its own code tables.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "bit_writer.h"
+#include "lz_format.h"
+
+class BlockWriter {
+ public:
+  explicit BlockWriter(BitWriter& bits);
+
+  void literal(uint8_t byte);
+  // A repeat of cache position k (0..3); length from repeat_base(k) up.
+  void repeat(int k, int length);
+  // A new distance value (copy distance - 1); length from its base up.
+  void distance(uint32_t value, int length);
+  // Writes the pending symbols as a block (nothing when there are none).
+  void flush();
+
+  // Code widths of the last block written (0 for unused symbols), for the
+  // parsers' cost estimates.
+  const uint8_t* main_widths() const { return main_widths_; }
+  const uint8_t* length_widths() const { return length_widths_; }
+  int blocks_written() const { return blocks_; }
+
+ private:
+  struct Symbol {
+    uint16_t main;
+    uint8_t length;
+    uint8_t extra_bits;
+    uint32_t extra;
+  };
+  void add(const Symbol& s);
+
+  BitWriter& bits_;
+  std::vector<Symbol> symbols_;
+  uint32_t main_freq_[MAIN_SYMBOLS] = {};
+  uint32_t length_freq_[LENGTH_SYMBOLS] = {};
+  uint8_t main_widths_[MAIN_SYMBOLS] = {};
+  uint8_t length_widths_[LENGTH_SYMBOLS] = {};
+  int blocks_ = 0;
+};
+
+// Sends the code widths of one alphabet the way the decoder reads them:
+// last symbol, offset, width-code count, width-code widths, then delta
+// coded widths with zero runs. Exposed for tests.
+void write_code_widths(BitWriter& bits, const uint8_t* widths, int symbols);
+// The last symbol sent for these widths: the highest used one, or 0.
+int transmitted_last(const uint8_t* widths, int symbols);

@@ -1,0 +1,65 @@
+// Match finders over the encoder's window buffer: hash chains for the fast
+// levels, binary trees (all matches, longest per length) for the optimal
+// parse. Positions index the buffer; 0 doubles as "none" (the byte at 0 is
+// real data, so a stray candidate there is still checked byte by byte).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lz_format.h"
+
+struct Match {
+  uint32_t length;
+  uint32_t distance;  // copy distance (1 = the byte just before)
+};
+
+// Length of the common run of a and b, at most limit bytes.
+inline uint32_t common_length(const uint8_t* a, const uint8_t* b, uint32_t limit);
+
+class MatchFinder {
+ public:
+  // chain: candidates looked at per search; nice: stop at a match this long.
+  MatchFinder(bool binary_tree, uint32_t chain, uint32_t nice);
+
+  // Hash chains. Every position goes in exactly once, in order, either by
+  // insert (inside a match) or by search.
+  void insert(const uint8_t* buf, uint32_t pos);
+  // Inserts pos and returns its longest chain match (candidates >= low, at
+  // most max_len bytes; length 0 when none of at least 4); *near receives
+  // a near 3-byte match when there is one.
+  Match search(const uint8_t* buf, uint32_t pos, uint32_t low, uint32_t max_len, Match* near);
+
+  // Binary tree: inserts pos and returns its matches with strictly growing
+  // lengths (each at the nearest distance found for it). max_len >= 4.
+  void tree_matches(const uint8_t* buf, uint32_t pos, uint32_t low, uint32_t max_len,
+                    std::vector<Match>& out);
+  void tree_skip(const uint8_t* buf, uint32_t pos, uint32_t low, uint32_t max_len);
+
+  // The buffer moved down by WINDOW_SIZE bytes.
+  void slide();
+
+ private:
+  void tree_walk(const uint8_t* buf, uint32_t pos, uint32_t low, uint32_t max_len,
+                 std::vector<Match>* out);
+
+  bool tree_;
+  uint32_t chain_;
+  uint32_t nice_;
+  std::vector<uint32_t> head4_;
+  std::vector<uint32_t> head3_;
+  std::vector<uint32_t> links_;  // chains: prev; trees: two children per slot
+};
+
+inline uint32_t common_length(const uint8_t* a, const uint8_t* b, uint32_t limit) {
+  uint32_t n = 0;
+  while (n + 8 <= limit) {
+    uint64_t x, y;
+    __builtin_memcpy(&x, a + n, 8);
+    __builtin_memcpy(&y, b + n, 8);
+    if (x != y) return n + static_cast<uint32_t>(__builtin_ctzll(x ^ y) >> 3);
+    n += 8;
+  }
+  while (n < limit && a[n] == b[n]) ++n;
+  return n;
+}
