@@ -1,0 +1,140 @@
+// Path translation, letter case, drives and the current directory per drive.
+#include "cp_sandbox.h"
+
+class Paths : public CpSandbox {};
+
+TEST_F(Paths, ExistingComponentsMatchWithoutCaseNewOnesKeepTheirs) {
+  write_file(c_ + "/Program Files/ReadMe.TXT", "x");
+  std::string host;
+  ASSERT_EQ(os2_host_path("c:\\PROGRAM FILES\\readme.txt", host), NO_ERROR);
+  EXPECT_EQ(host, c_ + "/Program Files/ReadMe.TXT");
+  ASSERT_EQ(os2_host_path("C:/program files/NewDir/New.Txt", host), NO_ERROR);
+  EXPECT_EQ(host, c_ + "/Program Files/NewDir/New.Txt");
+  ASSERT_EQ(DosCreateDir("C:\\PROGRAM FILES\\MixedCase", nullptr), NO_ERROR);
+  EXPECT_TRUE(host_exists(c_ + "/Program Files/MixedCase"));
+}
+
+TEST_F(Paths, DotDotAtTheRootStaysAtTheRoot) {
+  write_file(c_ + "/a/f", "x");
+  std::string host, full;
+  ASSERT_EQ(os2_host_path("C:\\..\\..\\a\\.\\f", host), NO_ERROR);
+  EXPECT_EQ(host, c_ + "/a/f");
+  ASSERT_EQ(os2_full_path("C:\\a\\..\\..\\b\\", full), NO_ERROR);
+  EXPECT_EQ(full, "C:\\b");
+}
+
+TEST_F(Paths, BadNamesGetOs2Errors) {
+  std::string host;
+  const struct {
+    const char* path;
+    int rc;
+  } cases[] = {
+      {"Q:\\x", ERROR_INVALID_DRIVE},  {"1:\\x", ERROR_INVALID_DRIVE},
+      {"", ERROR_PATH_NOT_FOUND},      {"C:\\a<b", ERROR_INVALID_NAME},
+      {"C:\\a|b", ERROR_INVALID_NAME}, {"C:\\x\\*.txt", ERROR_INVALID_NAME},
+      {"C:\\a:b", ERROR_INVALID_NAME}, {"\\\\server\\share", ERROR_BAD_NETPATH},
+  };
+  for (const auto& c : cases) EXPECT_EQ(os2_host_path(c.path, host), c.rc) << c.path;
+  EXPECT_EQ(os2_host_path(nullptr, host), ERROR_INVALID_PARAMETER);
+  std::string long_name = "C:\\" + std::string(300, 'a');
+  EXPECT_EQ(os2_host_path(long_name.c_str(), host), ERROR_FILENAME_EXCED_RANGE);
+  std::string long_path = "C:";
+  for (int i = 0; i < 30; ++i) long_path += "\\directory";
+  EXPECT_EQ(os2_host_path(long_path.c_str(), host), ERROR_FILENAME_EXCED_RANGE);
+  std::string huge(100000, 'x');
+  EXPECT_EQ(os2_host_path(huge.c_str(), host), ERROR_FILENAME_EXCED_RANGE);
+  ULONG action;
+  HFILE h;
+  EXPECT_EQ(DosOpen("Q:\\x", &h, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
+                    OPEN_SHARE_DENYNONE | OPEN_ACCESS_READONLY, nullptr),
+            (APIRET)ERROR_INVALID_DRIVE);
+}
+
+TEST_F(Paths, DriveFolderMissingIsNotReady) {
+  setenv("OS2_DRIVE_E", (base_ + "/absent").c_str(), 1);
+  os2_cp_reset();
+  FSALLOCATE fs;
+  EXPECT_EQ(DosQueryFSInfo(5, FSIL_ALLOC, &fs, sizeof fs), (APIRET)ERROR_NOT_READY);
+  std::string host;
+  EXPECT_EQ(os2_host_path("E:\\x", host), ERROR_NOT_READY);
+}
+
+TEST_F(Paths, EachDriveKeepsItsOwnCurrentDirectory) {
+  std::filesystem::create_directories(c_ + "/Work/Sub");
+  std::filesystem::create_directories(d_ + "/Other");
+  ASSERT_EQ(DosSetCurrentDir("c:\\work\\sub"), NO_ERROR);
+  ASSERT_EQ(DosSetCurrentDir("D:\\OTHER"), NO_ERROR);  // sets D:'s, the current drive stays C:
+  ULONG disk = 0, map = 0;
+  ASSERT_EQ(DosQueryCurrentDisk(&disk, &map), NO_ERROR);
+  EXPECT_EQ(disk, 3u);
+  EXPECT_EQ(map, (1u << 2) | (1u << 3));
+
+  BYTE buf[CCHMAXPATH];
+  ULONG cb = sizeof buf;
+  ASSERT_EQ(DosQueryCurrentDir(0, buf, &cb), NO_ERROR);
+  EXPECT_STREQ(reinterpret_cast<char*>(buf), "Work\\Sub");  // case as on disk
+  cb = sizeof buf;
+  ASSERT_EQ(DosQueryCurrentDir(4, buf, &cb), NO_ERROR);
+  EXPECT_STREQ(reinterpret_cast<char*>(buf), "Other");
+
+  std::string host;
+  ASSERT_EQ(os2_host_path("file.txt", host), NO_ERROR);
+  EXPECT_EQ(host, c_ + "/Work/Sub/file.txt");
+  ASSERT_EQ(os2_host_path("D:file.txt", host), NO_ERROR);
+  EXPECT_EQ(host, d_ + "/Other/file.txt");
+  ASSERT_EQ(os2_host_path("..\\x", host), NO_ERROR);
+  EXPECT_EQ(host, c_ + "/Work/x");
+  ASSERT_EQ(os2_host_path("\\x", host), NO_ERROR);
+  EXPECT_EQ(host, c_ + "/x");
+
+  ASSERT_EQ(DosSetDefaultDisk(4), NO_ERROR);
+  ASSERT_EQ(os2_host_path("file.txt", host), NO_ERROR);
+  EXPECT_EQ(host, d_ + "/Other/file.txt");
+  ASSERT_EQ(DosSetCurrentDir(".."), NO_ERROR);
+  cb = sizeof buf;
+  ASSERT_EQ(DosQueryCurrentDir(0, buf, &cb), NO_ERROR);
+  EXPECT_STREQ(reinterpret_cast<char*>(buf), "");
+}
+
+TEST_F(Paths, CurrentDirectoryErrors) {
+  write_file(c_ + "/plain", "x");
+  EXPECT_EQ(DosSetCurrentDir("C:\\missing"), (APIRET)ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(DosSetCurrentDir("C:\\plain"), (APIRET)ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(DosSetDefaultDisk(0), (APIRET)ERROR_INVALID_DRIVE);
+  EXPECT_EQ(DosSetDefaultDisk(27), (APIRET)ERROR_INVALID_DRIVE);
+  EXPECT_EQ(DosSetDefaultDisk(26), (APIRET)ERROR_INVALID_DRIVE);
+  std::filesystem::create_directories(c_ + "/abc");
+  ASSERT_EQ(DosSetCurrentDir("C:\\abc"), NO_ERROR);
+  BYTE small[3];
+  ULONG cb = sizeof small;
+  EXPECT_EQ(DosQueryCurrentDir(0, small, &cb), (APIRET)ERROR_BUFFER_OVERFLOW);
+  EXPECT_EQ(cb, 4u);  // the size needed, terminator included
+  EXPECT_EQ(DosQueryCurrentDir(9, small, &cb), (APIRET)ERROR_INVALID_DRIVE);
+}
+
+TEST_F(Paths, DefaultDriveCIsCreatedBelowHome) {
+  unsetenv("OS2_DRIVE_C");
+  os2_cp_reset();
+  std::string host;
+  ASSERT_EQ(os2_host_path("C:\\x", host), NO_ERROR);
+  EXPECT_EQ(host, base_ + "/home/.os2/C/x");
+  EXPECT_TRUE(std::filesystem::is_directory(base_ + "/home/.os2/C"));
+}
+
+TEST_F(Paths, BootDriveIsTheFirstCurrentDrive) {
+  setenv("OS2_BOOT_DRIVE", "d:", 1);
+  os2_cp_reset();
+  ULONG disk = 0, map = 0;
+  ASSERT_EQ(DosQueryCurrentDisk(&disk, &map), NO_ERROR);
+  EXPECT_EQ(disk, 4u);
+}
+
+TEST_F(Paths, HostPathsMapBackToDrives) {
+  std::filesystem::create_directories(d_ + "/Apps/QRX");
+  std::string os2;
+  ASSERT_EQ(os2_path_from_host((d_ + "/Apps/QRX").c_str(), os2), NO_ERROR);
+  EXPECT_EQ(os2, "D:\\Apps\\QRX");
+  ASSERT_EQ(os2_path_from_host(c_.c_str(), os2), NO_ERROR);
+  EXPECT_EQ(os2, "C:\\");
+  EXPECT_EQ(os2_path_from_host("/proc", os2), ERROR_PATH_NOT_FOUND);
+}
