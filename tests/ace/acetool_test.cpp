@@ -1,0 +1,146 @@
+// acetool as a program: exit codes, listings, extraction that stays inside
+// its folder.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "ace_builder.h"
+#include "library_walk.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolRun {
+  int status;
+  std::string output;  // standard output and standard error
+};
+
+ToolRun run(const std::string& arguments) {
+  std::string command = std::string(ACETOOL_PATH) + " " + arguments + " 2>&1";
+  ToolRun r{-1, {}};
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+  int status = pclose(pipe);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+class Acetool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/acetool-test-XXXXXX";
+    root = mkdtemp(pattern);
+  }
+  void TearDown() override { fs::remove_all(root); }
+  std::string write(const std::string& name, const Bytes& bytes) {
+    std::string path = root + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    return path;
+  }
+  std::string root;
+};
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+const Bytes kText = {'t', 'e', 'x', 't', '\n'};
+
+}  // namespace
+
+TEST_F(Acetool, RealArchives) {
+  for (const char* name : {"method1.ace", "method1-solid.ace"}) {
+    std::string path = sample_path(name);
+    if (path.empty()) GTEST_SKIP() << "../shared/ace-samples is absent";
+    ToolRun list = run("list " + path);
+    EXPECT_EQ(list.status, 0);
+    EXPECT_NE(list.output.find("0x304ef637"), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("exe\\test.exe"), std::string::npos);
+    EXPECT_EQ(run("test " + path).status, 0);
+    std::string out = root + "/" + name;
+    ASSERT_EQ(run("extract " + path + " " + out).status, 0);
+    for (const char* file : {"exe/test.exe", "jpg/test.jpg", "Tect.txt.txt"})
+      EXPECT_TRUE(read_file(out + "/" + file) == read_file(sample_path(std::string("expected/") + file))) << file;
+    struct stat st;
+    ASSERT_EQ(stat((out + "/Tect.txt.txt").c_str(), &st), 0);
+    EXPECT_LT(st.st_mtime, time(nullptr) - 86400);  // the member's time, not now
+  }
+}
+
+TEST_F(Acetool, TestExitCodes) {
+  FileSpec bad = stored_file("bad.txt", kText);
+  bad.crc ^= 1;
+  FileSpec encrypted = stored_file("secret.txt", kText);
+  encrypted.flags |= 0x4000;
+  FileSpec split = stored_file("part.txt", kText);
+  split.flags |= 0x2000;
+  FileSpec unknown = stored_file("m9.txt", kText);
+  unknown.method = 9;
+  struct Case {
+    const char* what;
+    Bytes archive;
+    int status;
+    const char* says;
+  };
+  Bytes good = concat({main_header(), file_block(stored_file("a.txt", kText))});
+  Bytes damaged_header = good;
+  damaged_header[main_header().size() + 10] ^= 1;
+  const Case cases[] = {
+      {"intact", good, 0, "ok          a.txt"},
+      {"CRC mismatch", concat({main_header(), file_block(bad)}), 1, "CRC error"},
+      {"encrypted", concat({main_header(), file_block(encrypted)}), 1, "encrypted"},
+      {"continued in another volume", concat({main_header(0x0800), file_block(split)}), 1, "next volume"},
+      {"unknown method", concat({main_header(), file_block(unknown)}), 1, "unknown method"},
+      {"later volume", concat({main_header(0x0800, "", 1), file_block(stored_file("a.txt", kText))}), 1, "volume 1"},
+      {"damaged block header", damaged_header, 1, "damaged"},
+      {"no archive", Bytes(3000, 'x'), 2, "not an ACE archive"},
+      {"empty file", Bytes(), 2, "not an ACE archive"},
+  };
+  for (const Case& c : cases) {
+    ToolRun r = run("test " + write("case.ace", c.archive));
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << "\n" << r.output;
+  }
+  EXPECT_EQ(run("test " + root + "/missing.ace").status, 2);
+}
+
+TEST_F(Acetool, ExtractStaysInsideItsFolder) {
+  fs::create_directories(root + "/out");
+  fs::create_directories(root + "/elsewhere");
+  fs::create_directory_symlink(root + "/elsewhere", root + "/out/link");
+  Bytes archive = main_header();
+  for (const char* name : {"..\\escaped.txt", "\\absolute.txt", "/rooted.txt", "C:\\drive.txt", "a\\..\\..\\up.txt",
+                           "link\\through-link.txt", "sub\\dir\\kept.txt"})
+    archive = concat({archive, file_block(stored_file(name, kText))});
+  ToolRun r = run("extract " + write("names.ace", archive) + " " + root + "/out");
+  EXPECT_EQ(r.status, 1) << r.output;
+  for (const char* refused : {"escaped.txt", "absolute.txt", "rooted.txt", "drive.txt", "up.txt", "through-link.txt"})
+    EXPECT_NE(r.output.find(refused), std::string::npos) << refused;
+  EXPECT_TRUE(read_file(root + "/out/sub/dir/kept.txt") == kText);
+  // Nothing but the archive, the output folder and the decoy folder (still
+  // empty) exists outside.
+  EXPECT_TRUE(fs::is_empty(root + "/elsewhere"));
+  size_t outside = 0;
+  for (const auto& e : fs::directory_iterator(root)) outside += e.path().filename() != "names.ace";
+  EXPECT_EQ(outside, 2u);
+}
+
+TEST_F(Acetool, HelpAndUsage) {
+  ToolRun help = run("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("acetool extract ARCHIVE DIR"), std::string::npos);
+  EXPECT_EQ(run("test --help").status, 0);
+  EXPECT_EQ(run("frobnicate x").status, 2);
+  EXPECT_EQ(run("list").status, 2);
+}

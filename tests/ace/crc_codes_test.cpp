@@ -1,0 +1,155 @@
+// CRC register and the code-table builder.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "ace_builder.h"
+#include "ace_codes.h"
+#include "ace_crc.h"
+
+TEST(Crc, RawRegisterOfKnownInputs) {
+  EXPECT_EQ(crc32_accumulate(ACE_CRC_INIT, "abc", 3), 0xCADBBE3Du);
+  EXPECT_EQ(crc32_accumulate(ACE_CRC_INIT, "", 0), 0xFFFFFFFFu);
+}
+
+TEST(Crc, EightByteStepsAgreeWithTheByteRule) {
+  std::mt19937 rng(7);
+  Bytes data(300);
+  for (auto& b : data) b = uint8_t(rng());
+  // Lengths and starting offsets around the 8-byte step, and split runs.
+  for (size_t offset : {0, 1, 3, 7}) {
+    for (size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 255}) {
+      Bytes slice(data.begin() + long(offset), data.begin() + long(offset + length));
+      EXPECT_EQ(crc32_accumulate(ACE_CRC_INIT, slice.data(), slice.size()), raw_crc(slice))
+          << offset << "+" << length;
+      uint32_t split = crc32_accumulate(ACE_CRC_INIT, slice.data(), length / 3);
+      split = crc32_accumulate(split, slice.data() + length / 3, length - length / 3);
+      EXPECT_EQ(split, raw_crc(slice));
+    }
+  }
+}
+
+namespace {
+
+// Decodes a code through the table the way the decoder does: the code's bits
+// on top, any bits below.
+uint16_t lookup(const uint16_t* table, int bits, uint16_t code, int width, uint32_t filler) {
+  uint32_t index = (uint32_t(code) << (bits - width)) | (filler & ((1u << (bits - width)) - 1));
+  return table[index];
+}
+
+}  // namespace
+
+TEST(Codes, SortIsDescendingPermutation) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 200; ++round) {
+    int last = int(rng() % 283);
+    uint8_t keys[284];
+    uint16_t symbols[283];
+    int histogram[16] = {};
+    for (int k = 0; k <= last; ++k) {
+      keys[k] = uint8_t(rng() % 12);
+      histogram[keys[k]]++;
+      symbols[k] = uint16_t(k);
+    }
+    uint8_t original[284];
+    std::copy(keys, keys + last + 1, original);
+    keys[last + 1] = 0;
+    if (last > 0) ace_sort_widths(keys, symbols, 0, last);
+    std::vector<bool> seen(size_t(last) + 1);
+    for (int k = 0; k <= last; ++k) {
+      if (k > 0) {
+        EXPECT_GE(keys[k - 1], keys[k]);
+      }
+      EXPECT_EQ(keys[k], original[symbols[k]]);  // keys moved with their symbols
+      EXPECT_FALSE(seen[symbols[k]]);
+      seen[symbols[k]] = true;
+    }
+  }
+}
+
+TEST(Codes, UnstableOrderOfEqualWidthsIsTheFormats) {
+  // Equal keys do not keep their order: these exact positions are what the
+  // format's decoders produce, and encoders must match them.
+  uint8_t keys[] = {2, 2, 3, 2, 3, 0};
+  uint16_t symbols[] = {0, 1, 2, 3, 4};
+  ace_sort_widths(keys, symbols, 0, 4);
+  const uint16_t expected[] = {4, 2, 0, 3, 1};
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(symbols[k], expected[k]) << k;
+}
+
+TEST(Codes, AssignedCodesDecodeThroughTheTable) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 100; ++round) {
+    // A complete code: split a random number of leaves.
+    int last = 1 + int(rng() % 282);
+    std::vector<uint8_t> widths(size_t(last) + 1, 0);
+    std::vector<int> depth{1, 1};
+    while (depth.size() < size_t(last + 1) && depth.size() < 40) {
+      size_t i = rng() % depth.size();
+      if (depth[i] >= 11) continue;
+      depth[i]++;
+      depth.push_back(depth[i]);
+    }
+    std::vector<int> order(size_t(last) + 1);
+    for (int k = 0; k <= last; ++k) order[size_t(k)] = k;
+    std::shuffle(order.begin(), order.end(), rng);
+    for (size_t k = 0; k < depth.size(); ++k) widths[size_t(order[k])] = uint8_t(depth[k]);
+
+    std::vector<uint8_t> for_table = widths, for_codes = widths;
+    uint16_t table[2048];
+    AceCodeWork work;
+    ASSERT_EQ(build_decoding_table(11, last, for_table.data(), table, work), 0);
+    std::vector<uint16_t> codes(size_t(last) + 1);
+    ASSERT_EQ(assign_codes(11, last, for_codes.data(), codes.data()), 0);
+    for (int s = 0; s <= last; ++s) {
+      if (widths[size_t(s)] == 0) continue;
+      EXPECT_EQ(lookup(table, 11, codes[size_t(s)], widths[size_t(s)], rng()), s);
+    }
+  }
+}
+
+TEST(Codes, TablesThatCannotBeBuilt) {
+  // The decoder refuses only a width above its table bits that it reaches;
+  // widths that oversubscribe the code space just lose their longest codes.
+  // An encoder is told about both.
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> widths;
+    int bits;
+    int build_result;
+  };
+  const Case cases[] = {
+      {"width above the table bits", {1, 12, 2}, 11, 1},
+      {"width code above 7 bits", {1, 8}, 7, 1},
+      {"three codes of one bit", {1, 1, 1}, 11, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> w = c.widths;
+    uint16_t table[2048] = {};
+    AceCodeWork work;
+    EXPECT_EQ(build_decoding_table(c.bits, int(w.size()) - 1, w.data(), table, work), c.build_result) << c.what;
+    std::vector<uint16_t> codes(w.size());
+    w = c.widths;
+    EXPECT_EQ(assign_codes(c.bits, int(w.size()) - 1, w.data(), codes.data()), 1) << c.what;
+  }
+}
+
+TEST(Codes, FewerThanTwoWidths) {
+  uint16_t table[2048];
+  AceCodeWork work;
+  // One nonzero width: that symbol decodes with one bit.
+  std::vector<uint8_t> one{0, 0, 1, 0};
+  std::fill(table, table + 2048, 99);
+  ASSERT_EQ(build_decoding_table(11, 3, one.data(), table, work), 0);
+  EXPECT_EQ(one[2], 1);
+  for (int e = 0; e < 1024; ++e) ASSERT_EQ(table[e], 2);
+  EXPECT_EQ(table[1024], 99);  // entries past the filled part keep what they held
+
+  // None: the whole table decodes to the symbol that sorts first.
+  std::vector<uint8_t> none{0, 0, 0};
+  ASSERT_EQ(build_decoding_table(11, 2, none.data(), table, work), 0);
+  int symbol = table[0];
+  EXPECT_EQ(none[size_t(symbol)], 1);
+  for (int e = 0; e < 2048; ++e) ASSERT_EQ(table[e], symbol);
+}

@@ -1,0 +1,69 @@
+#include "library_walk.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+
+#include "ace_header.h"
+#include "archive_view.h"
+#include "lz_decoder.h"
+#include "state.h"
+
+WalkResult walk_archive(const Bytes& bytes, size_t start, size_t size) {
+  WalkResult result;
+  size = std::min(size, bytes.size() - start);
+  Bytes copy = bytes;
+  if (copy.empty()) copy.push_back(0);  // fmemopen needs a buffer
+  FILE* file = fmemopen(copy.data(), bytes.empty() ? 1 : copy.size(), "rb");
+  archive_view_use_file(file, uint32_t(start), uint32_t(size));
+  extract_error = 0;
+  install_state = INSTALL_IDLE;
+  reset_archive_reader();
+  allocate_window();
+  archive_open(nullptr);
+  result.found = find_archive_header() != 0;
+  result.solid = archive_info.solid != 0;
+  if (result.found) {
+    while (extract_error == 0 && read_block_header(1)) {
+      if (ace_header.type != ACE_TYPE_FILE) continue;
+      WalkedMember m;
+      m.name.assign(ace_header.name(), ace_header.name_length());
+      m.unpacked = ace_header.unpacked_size();
+      m.method = ace_header.method();
+      m.stored_crc = ace_header.stored_crc();
+      m.attributes = ace_header.attributes();
+      const size_t here = size_t(std::ftell(file));
+      const size_t end = std::min(here + data_area_left, start + size);
+      if (here < end) m.data_area.assign(bytes.begin() + long(here), bytes.begin() + long(end));
+      start_file();
+      if (extract_error != 0) break;
+      uint8_t chunk[LZ_CHUNK_SIZE];
+      int n;
+      while (extract_error == 0 && (n = decode_chunk(chunk, LZ_CHUNK_SIZE)) > 0) {
+        m.output.insert(m.output.end(), chunk, chunk + n);
+        m.chunk_sizes.push_back(n);
+      }
+      m.crc = lz_decoder.file_crc;
+      result.members.push_back(std::move(m));
+    }
+  }
+  result.extract_error = extract_error;
+  archive_close(0);
+  release_window();
+  std::fclose(file);
+  installer_file = nullptr;
+  return result;
+}
+
+std::string sample_path(const std::string& name) {
+  std::string path = std::string(ACE_SAMPLES_DIR) + "/" + name;
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? path : std::string();
+}
+
+Bytes read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}

@@ -1,0 +1,36 @@
+// Runs the library's reader and decoder over an archive held in memory, the
+// way the extraction driver does, and keeps what each member gave.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ace_builder.h"
+
+struct WalkedMember {
+  std::string name;
+  Bytes data_area;  // the member's data bytes as they lie in the archive
+  uint32_t unpacked = 0;
+  uint8_t method = 0;
+  uint32_t stored_crc = 0;
+  uint32_t attributes = 0;
+  Bytes output;
+  uint32_t crc = 0;
+  std::vector<int> chunk_sizes;
+};
+
+struct WalkResult {
+  bool found = false;
+  bool solid = false;
+  int extract_error = 0;
+  std::vector<WalkedMember> members;
+};
+
+// The view may be a slice of the bytes (start, size), as a package is a slice
+// of the installer file.
+WalkResult walk_archive(const Bytes& bytes, size_t start = 0, size_t size = SIZE_MAX);
+
+// Path of a file in the real sample archives' folder; empty when absent.
+std::string sample_path(const std::string& name);
+Bytes read_file(const std::string& path);
