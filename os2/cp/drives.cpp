@@ -28,7 +28,7 @@ struct DriveState {
 };
 
 DriveState& state() {
-  static DriveState s;
+  static DriveState& s = *new DriveState;  // never destroyed: threads may outlive exit()
   return s;
 }
 
@@ -125,7 +125,7 @@ DriveState& loaded() {
 }  // namespace
 
 std::recursive_mutex& drive_lock() {
-  static std::recursive_mutex m;
+  static std::recursive_mutex& m = *new std::recursive_mutex;
   return m;
 }
 

@@ -21,7 +21,7 @@ struct HandleTable {
 };
 
 HandleTable& table() {
-  static HandleTable t;
+  static HandleTable& t = *new HandleTable;  // never destroyed: threads may outlive exit()
   return t;
 }
 

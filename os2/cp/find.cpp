@@ -31,7 +31,7 @@ struct SearchTable {
 };
 
 SearchTable& searches() {
-  static SearchTable t;
+  static SearchTable& t = *new SearchTable;
   return t;
 }
 

@@ -26,7 +26,7 @@ struct Allocations {
 };
 
 Allocations& allocations() {
-  static Allocations a;
+  static Allocations& a = *new Allocations;
   return a;
 }
 

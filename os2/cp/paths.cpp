@@ -183,7 +183,7 @@ int missing_error(const ResolvedPath& p) {
 }
 
 // OS/2 wildcards: '*' takes any run of characters, '?' one character (or
-// none at the end of the name), and a '.' in the pattern
+// none before a dot or at the end of the name), and a '.' in the pattern
 // also matches the end of a name without one, so "*.*" finds every name.
 bool wildcard_match(const char* p, const char* n) {
   while (*p) {
@@ -196,8 +196,9 @@ bool wildcard_match(const char* p, const char* n) {
       }
     }
     if (*p == '?') {
-      if (*n) ++n;
-      ++p;
+      if (*n && wildcard_match(p + 1, n + 1)) return true;
+      if (*n && *n != '.') return false;
+      ++p;  // before a dot or at the end '?' may stand for nothing
       continue;
     }
     if (*p == '.' && !*n) {

@@ -38,7 +38,7 @@ struct QueueTable {
 };
 
 QueueTable& queues() {
-  static QueueTable t;
+  static QueueTable& t = *new QueueTable;  // session waiters may still post during exit()
   return t;
 }
 
