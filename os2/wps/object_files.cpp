@@ -42,6 +42,9 @@ std::string file_name_for_title(const std::string& title) {
     else
       name += c;
   }
+  // File names stay well below the 255-byte limit of a name, with room for
+  // a number and ".desktop"; the title itself is kept whole in the store.
+  if (name.size() > 200) name.resize(200);
   // No leading or trailing blanks or dots, which hosts and OS/2 treat apart.
   size_t first = name.find_first_not_of(" .");
   if (first == std::string::npos) return "Object";

@@ -84,6 +84,10 @@ void parse_store(const std::string& text, WpsStore& store) {
     start = end + 1;
     if (line.empty() || line[0] == '#') continue;
     std::vector<std::string> f = split_tabs(line);
+    if (f.size() == 2 && f[0] == "last-handle") {
+      store.last_handle = static_cast<ULONG>(strtoul(f[1].c_str(), nullptr, 10));
+      continue;
+    }
     if (f.size() != 6) continue;  // a damaged record is dropped, not guessed at
     WpsObject object;
     object.handle = static_cast<ULONG>(strtoul(f[0].c_str(), nullptr, 10));
@@ -125,6 +129,7 @@ std::string wps_desktop_path() { return std::string(1, boot_letter()) + ":\\DESK
 
 bool wps_load(WpsStore& store) {
   store.objects.clear();
+  store.last_handle = 0;
   std::string host;
   if (!host_path_of(wps_store_path(), host)) return false;
   std::string text;
@@ -142,6 +147,7 @@ bool wps_save(const WpsStore& store) {
   size_t slash = host.find_last_of('/');
   if (slash != std::string::npos && !make_directories(host.substr(0, slash))) return false;
   std::string text = "# Workplace Shell objects: handle, class, object id, path, title, setup\n";
+  text += "last-handle\t" + std::to_string(store.last_handle) + "\n";
   for (const WpsObject& o : store.objects) {
     text += std::to_string(o.handle) + "\t" + escape_field(o.object_class) + "\t" + escape_field(o.object_id) +
             "\t" + escape_field(o.path) + "\t" + escape_field(o.title) + "\t" + escape_field(o.setup) + "\n";
@@ -165,10 +171,11 @@ bool wps_is_folder_class(const std::string& object_class) {
          object_class == "WPDrives";
 }
 
-ULONG wps_new_handle(const WpsStore& store) {
+ULONG wps_new_handle(WpsStore& store) {
   // Handles start above the range a 16-bit value could be mistaken for.
-  ULONG highest = 0x20000;
+  ULONG highest = store.last_handle > 0x20000 ? store.last_handle : 0x20000;
   for (const WpsObject& o : store.objects)
     if (o.handle > highest) highest = o.handle;
-  return highest + 1;
+  store.last_handle = highest + 1;
+  return store.last_handle;
 }

@@ -19,6 +19,7 @@ struct WpsObject {
 
 struct WpsStore {
   std::vector<WpsObject> objects;
+  ULONG last_handle = 0;  // handles are never given out twice, even after a removal
 };
 
 // The list file's OS/2 path on the boot drive.
@@ -41,5 +42,5 @@ const WpsObject* wps_find(const WpsStore& store, const std::string& object_id);
 // True for the classes whose objects are directories.
 bool wps_is_folder_class(const std::string& object_class);
 
-// A handle not used by any object of the store.
-ULONG wps_new_handle(const WpsStore& store);
+// A handle no object of the store has ever had.
+ULONG wps_new_handle(WpsStore& store);

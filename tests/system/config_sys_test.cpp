@@ -1,0 +1,206 @@
+// CONFIG.SYS editing: the resulting file and the install-log lines for the
+// header fields 10, 8 and 9, and the cases where the file stays untouched.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "config_sys.h"
+#include "install_header.h"
+#include "os2_sandbox.h"
+#include "state.h"
+
+namespace {
+
+void set_field(int n, const char* text) {
+  free(install_header.text[n]);
+  install_header.text[n] = strdup(text);
+}
+
+class ConfigSysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_shared_state();
+    release_installer_header();
+    log_ = tmpfile();
+    install_log_file = log_;
+  }
+  void TearDown() override {
+    install_log_file = nullptr;
+    fclose(log_);
+    release_installer_header();
+  }
+  // Boot drive letter as the start-up fix-up writes it.
+  void boot_from(char letter) {
+    boot_drive_letter[0] = letter;
+    config_sys_path[0] = letter;
+  }
+  std::string config_host() { return sandbox_.root() + "/" + boot_drive_letter[0] + "/CONFIG.SYS"; }
+  std::string log_text() {
+    fflush(log_);
+    std::string text;
+    rewind(log_);
+    int c;
+    while ((c = getc(log_)) != EOF) text += static_cast<char>(c);
+    return text;
+  }
+
+  Os2Sandbox sandbox_;
+  FILE* log_ = nullptr;
+};
+
+struct EditCase {
+  const char* name;
+  char boot;
+  std::string before;
+  const char* lines;        // field 10
+  const char* set_entries;  // field 8
+  const char* path_entries; // field 9
+  std::string after;
+  std::string log;
+};
+
+const std::string LONG_LINE = "REM " + std::string(10000, 'x');
+
+const EditCase EDIT_CASES[] = {
+    {"ProductLineOnBootDriveC", 'C', "FILES=20\r\nBUFFERS=90\r\n", "DEVICE=%BOOTDRIVE%:\\OS2\\QRXHELP.SYS", "", "",
+     "FILES=20\r\nBUFFERS=90\r\nDEVICE=C:\\OS2\\QRXHELP.SYS\r\n",
+     "<CFAddLine>,C:\\CONFIG.SYS,DEVICE=C:\\OS2\\QRXHELP.SYS\r\n"},
+    {"ProductLineOnBootDriveD", 'D', "FILES=20\r\n", "DEVICE=%BOOTDRIVE%:\\OS2\\QRXHELP.SYS", "", "",
+     "FILES=20\r\nDEVICE=D:\\OS2\\QRXHELP.SYS\r\n", "<CFAddLine>,D:\\CONFIG.SYS,DEVICE=D:\\OS2\\QRXHELP.SYS\r\n"},
+    {"LinePresentOnceMovesToTheEnd", 'C', "A\r\nDEVICE=C:\\OS2\\QRXHELP.SYS\r\nB\r\n",
+     "DEVICE=%BOOTDRIVE%:\\OS2\\QRXHELP.SYS", "", "", "A\r\nB\r\nDEVICE=C:\\OS2\\QRXHELP.SYS\r\n",
+     "<CFRemLine>,C:\\CONFIG.SYS,DEVICE=C:\\OS2\\QRXHELP.SYS\r\n"
+     "<CFAddLine>,C:\\CONFIG.SYS,DEVICE=C:\\OS2\\QRXHELP.SYS\r\n"},
+    {"LinePresentTwiceInOtherCaseLeavesOneCopy", 'C',
+     "device=c:\\os2\\qrxhelp.sys\r\nDEVICE=C:\\OS2\\QRXHELP.SYS\r\nA\r\n", "DEVICE=%BOOTDRIVE%:\\OS2\\QRXHELP.SYS", "",
+     "", "A\r\nDEVICE=C:\\OS2\\QRXHELP.SYS\r\n",
+     "<CFRemLine>,C:\\CONFIG.SYS,device=c:\\os2\\qrxhelp.sys\r\n"
+     "<CFRemLine>,C:\\CONFIG.SYS,DEVICE=C:\\OS2\\QRXHELP.SYS\r\n"
+     "<CFAddLine>,C:\\CONFIG.SYS,DEVICE=C:\\OS2\\QRXHELP.SYS\r\n"},
+    {"LineDifferingInBlanksIsAnotherLine", 'C', "DEVICE = C:\\OS2\\QRXHELP.SYS\r\n",
+     "DEVICE=%BOOTDRIVE%:\\OS2\\QRXHELP.SYS", "", "",
+     "DEVICE = C:\\OS2\\QRXHELP.SYS\r\nDEVICE=C:\\OS2\\QRXHELP.SYS\r\n",
+     "<CFAddLine>,C:\\CONFIG.SYS,DEVICE=C:\\OS2\\QRXHELP.SYS\r\n"},
+    {"LastLineWithoutTerminatorIsKept", 'C', "A\r\nB", "NEW", "", "", "A\r\nB\r\nNEW\r\n",
+     "<CFAddLine>,C:\\CONFIG.SYS,NEW\r\n"},
+    {"EmptyPartRemovesEmptyLinesAndAddsOne", 'C', "A\r\n\r\nB\r\n\r\n", "X,,Y", "", "", "A\r\nB\r\nX\r\n\r\nY\r\n",
+     "<CFAddLine>,C:\\CONFIG.SYS,X\r\n<CFRemLine>,C:\\CONFIG.SYS,\r\n<CFRemLine>,C:\\CONFIG.SYS,\r\n"
+     "<CFAddLine>,C:\\CONFIG.SYS,\r\n<CFAddLine>,C:\\CONFIG.SYS,Y\r\n"},
+    {"SetMode1ReplacesLowerCaseStatement", 'C', "set qrxmode=old\r\n", "", "QrxMode,%BOOTDRIVE%:\\QRX,1", "",
+     "SET QrxMode=C:\\QRX\r\n",
+     "<CFRemLine>,C:\\CONFIG.SYS,set qrxmode=old\r\n<CFAddLine>,C:\\CONFIG.SYS,SET QrxMode=C:\\QRX\r\n"},
+    {"SetMode0KeepsExistingStatement", 'C', "SET QRXMODE=old\r\n", "", "QRXMODE,new,0", "", "SET QRXMODE=old\r\n", ""},
+    {"RemSetCountsAsTheStatement", 'C', "REM SET QRXMODE=old\r\n", "", "QRXMODE,new,0", "", "REM SET QRXMODE=old\r\n",
+     ""},
+    {"SetWithBlanksAroundTheEqualsSignMatches", 'C', "SET  QRXMODE = old\r\n", "", "QRXMODE,new,1", "",
+     "SET QRXMODE=new\r\n",
+     "<CFRemLine>,C:\\CONFIG.SYS,SET  QRXMODE = old\r\n<CFAddLine>,C:\\CONFIG.SYS,SET QRXMODE=new\r\n"},
+    {"MissingSetStatementIsAppendedInEitherMode", 'C', "A\r\n", "", "ONE,1,0,TWO,2,1", "",
+     "A\r\nSET ONE=1\r\nSET TWO=2\r\n",
+     "<CFAddLine>,C:\\CONFIG.SYS,SET ONE=1\r\n<CFAddLine>,C:\\CONFIG.SYS,SET TWO=2\r\n"},
+    {"LastSetGroupWithoutModeKeeps", 'C', "SET QRXMODE=old\r\n", "", "QRXMODE,new", "", "SET QRXMODE=old\r\n", ""},
+    {"LastSetGroupWithoutValueIsIgnored", 'C', "A\r\n", "", "ONE,1,1,TWO", "", "A\r\nSET ONE=1\r\n",
+     "<CFAddLine>,C:\\CONFIG.SYS,SET ONE=1\r\n"},
+    {"PathEntryPresentAsSubstringChangesNothing", 'C', "LIBPATH=.;C:\\OS2\\DLL;C:\\QRX\\DLL;\r\n", "", "",
+     "LIBPATH,c:\\qrx", "LIBPATH=.;C:\\OS2\\DLL;C:\\QRX\\DLL;\r\n", ""},
+    {"PathStatementWithoutSemicolonGetsOne", 'C', "libpath = .;C:\\OS2\\DLL\r\n", "", "", "LIBPATH,%BOOTDRIVE%:\\QRX\\DLL",
+     "libpath = .;C:\\OS2\\DLL;C:\\QRX\\DLL;\r\n",
+     "<CFRemLine>,C:\\CONFIG.SYS,libpath = .;C:\\OS2\\DLL\r\n"
+     "<CFAddLine>,C:\\CONFIG.SYS,libpath = .;C:\\OS2\\DLL;C:\\QRX\\DLL;\r\n"},
+    {"MissingPathStatementIsAppended", 'C', "A\r\n", "", "", "HELP,C:\\QRX\\HELP", "A\r\nHELP=C:\\QRX\\HELP;\r\n",
+     "<CFAddLine>,C:\\CONFIG.SYS,HELP=C:\\QRX\\HELP;\r\n"},
+    {"PathNameWithBlankIsAlwaysAppended", 'C', "MY PATH=X;\r\n", "", "", "MY PATH,Y", "MY PATH=X;\r\nMY PATH=Y;\r\n",
+     "<CFAddLine>,C:\\CONFIG.SYS,MY PATH=Y;\r\n"},
+    {"EmptyFieldsChangeNothing", 'C', "A\r\nB\r\n", "", "", "", "A\r\nB\r\n", ""},
+    {"LineLongerThan8195CharactersStaysOneLine", 'C', LONG_LINE + "\r\nB\r\n", "", "", "", LONG_LINE + "\r\nB\r\n", ""},
+    {"TextAfterLoneCarriageReturnIsKept", 'C', "REM one\rtwo\r\nB\n", "", "", "", "REM one\rtwo\r\nB\r\n", ""},
+};
+
+class ConfigEditCases : public ConfigSysTest, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(ConfigEditCases, ResultingFileAndLog) {
+  const EditCase& c = GetParam();
+  if (c.boot != 'C') sandbox_.drive(c.boot);
+  setenv("OS2_BOOT_DRIVE", std::string(1, c.boot).c_str(), 1);
+  os2_cp_reset();
+  boot_from(c.boot);
+  Os2Sandbox::write_file(config_host(), c.before);
+  set_field(FIELD_CONFIG_LINES, c.lines);
+  set_field(FIELD_SET_ENTRIES, c.set_entries);
+  set_field(FIELD_PATH_ENTRIES, c.path_entries);
+
+  EXPECT_EQ(apply_config_changes(), 0);
+  EXPECT_EQ(Os2Sandbox::read_file(config_host()), c.after);
+  EXPECT_EQ(log_text(), c.log);
+  EXPECT_EQ(access((config_host() + ".new").c_str(), F_OK), -1) << "no file left beside CONFIG.SYS";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, ConfigEditCases, ::testing::ValuesIn(EDIT_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigSysTest, RunningTwiceLeavesOneCopy) {
+  Os2Sandbox::write_file(config_host(), "A\r\n");
+  set_field(FIELD_CONFIG_LINES, "DEVICE=%BOOTDRIVE%:\\OS2\\QRXHELP.SYS");
+  ASSERT_EQ(apply_config_changes(), 0);
+  ASSERT_EQ(apply_config_changes(), 0);
+  EXPECT_EQ(Os2Sandbox::read_file(config_host()), "A\r\nDEVICE=C:\\OS2\\QRXHELP.SYS\r\n");
+}
+
+TEST_F(ConfigSysTest, MissingConfigSysChangesAndLogsNothing) {
+  set_field(FIELD_CONFIG_LINES, "DEVICE=X");
+  EXPECT_EQ(apply_config_changes(), 1);
+  EXPECT_EQ(access(config_host().c_str(), F_OK), -1);
+  EXPECT_EQ(log_text(), "");
+  EXPECT_EQ(config_table.config_path, "");
+}
+
+TEST_F(ConfigSysTest, ReadOnlyConfigSysStaysUntouched) {
+  Os2Sandbox::write_file(config_host(), "A\r\n");
+  FILESTATUS3 status{};
+  ASSERT_EQ(DosQueryPathInfo("C:\\CONFIG.SYS", FIL_STANDARD, &status, sizeof status), NO_ERROR);
+  status.attrFile |= FILE_READONLY;
+  ASSERT_EQ(DosSetPathInfo("C:\\CONFIG.SYS", FIL_STANDARD, &status, sizeof status, 0), NO_ERROR);
+  set_field(FIELD_CONFIG_LINES, "DEVICE=X");
+
+  EXPECT_EQ(apply_config_changes(), 1);
+  EXPECT_EQ(Os2Sandbox::read_file(config_host()), "A\r\n");
+  EXPECT_EQ(access((config_host() + ".new").c_str(), F_OK), -1);
+}
+
+// The write runs in a child whose file-size limit makes it fail for real
+// halfway through the new contents.
+TEST_F(ConfigSysTest, FailedWriteLeavesTheOldFileIntact) {
+  const std::string old_contents = "REM old\r\n" + std::string(3000, 'o') + "\r\n";
+  Os2Sandbox::write_file(config_host(), old_contents);
+  set_field(FIELD_CONFIG_LINES, ("REM " + std::string(6000, 'n')).c_str());
+  fflush(nullptr);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    install_log_file = nullptr;
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(apply_config_changes());
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(Os2Sandbox::read_file(config_host()), old_contents);
+  EXPECT_EQ(access((config_host() + ".new").c_str(), F_OK), -1);
+}
+
+TEST_F(ConfigSysTest, TableHasNoLineLimit) {
+  std::string before;
+  for (int i = 0; i < 9000; ++i) before += "REM " + std::to_string(i) + "\r\n";
+  Os2Sandbox::write_file(config_host(), before);
+  set_field(FIELD_CONFIG_LINES, "LAST");
+  ASSERT_EQ(apply_config_changes(), 0);
+  EXPECT_EQ(Os2Sandbox::read_file(config_host()), before + "LAST\r\n");
+}
+
+}  // namespace
