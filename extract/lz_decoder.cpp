@@ -23,6 +23,8 @@ const char MSG_READ_ERROR[] = "\nRead error\n";
 constexpr int kArchive = 0;
 // Bytes reloaded into the bit buffer behind the two words that carry over.
 constexpr int kRefillBytes = LZ_BIT_WORDS * 4 - 8;
+// Bit position (from the buffer's start) at which the buffer is reloaded.
+constexpr int kReloadAt = (LZ_BIT_WORDS - 2) * 32;
 
 inline uint32_t buffer_word(const uint8_t* buffer, int index) {
   uint32_t w;
@@ -42,12 +44,15 @@ struct Bits {
   void skip(int n) {  // n <= 31
     bits <<= n;
     count -= n;
+    // Reload once the word at index 1,022 becomes the current one, exactly
+    // when the word-by-word reader would: what a short read leaves in the
+    // buffer then matches it too.
+    if (next * 32 - count >= kReloadAt) {
+      std::memcpy(buffer, buffer + kRefillBytes, 8);
+      read_packed(buffer + 8, kRefillBytes);
+      next -= LZ_BIT_WORDS - 2;
+    }
     if (count < 32) {
-      if (next == LZ_BIT_WORDS) {
-        // The two words that carried over are already in `bits`.
-        read_packed(buffer + 8, kRefillBytes);
-        next = 2;
-      }
       bits |= static_cast<uint64_t>(buffer_word(buffer, next++)) << (32 - count);
       count += 32;
     }

@@ -1,13 +1,17 @@
 #include "reference_decoder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 namespace {
 
 struct Ref {
-  std::vector<uint8_t> window = std::vector<uint8_t>(1u << 20, 0);
+  // calloc: the zero pages are only touched where the decoder writes.
+  std::unique_ptr<uint8_t, decltype(&std::free)> window_memory{static_cast<uint8_t*>(std::calloc(1u << 20, 1)),
+                                                                &std::free};
+  uint8_t* window = window_memory.get();
   uint32_t mask = (1u << 20) - 1;
   uint32_t pos = 0;
   uint8_t words[4096] = {};  // bit_words as bytes; word i is little-endian

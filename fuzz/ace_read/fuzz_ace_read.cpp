@@ -1,0 +1,79 @@
+// Fuzzing the archive reader and the decompressor on arbitrary archives: no
+// input may make them read or write out of bounds, hang, or disagree with the
+// step-by-step reference decoder.
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "ace_header.h"
+#include "archive_view.h"
+#include "lz_decoder.h"
+#include "message_box.h"
+#include "reference_decoder.h"
+#include "state.h"
+
+// Quiet message boxes: they only record the failure, as the real ones do.
+void show_error_box(const char*, ...) {
+  failure_kind = FAILURE_ERROR;
+  install_state = INSTALL_ABORTED;
+}
+void show_message_box(const char*, ...) {}
+
+namespace {
+
+// Members that would unpack to more than this end the run: the decoder's
+// work per input stays small.
+constexpr uint32_t kMaxUnpacked = 1u << 18;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  std::vector<uint8_t> copy(data, data + size);
+  FILE* file = fmemopen(copy.data(), copy.size(), "rb");
+  if (!file) return 0;
+  reset_shared_state();
+  archive_view_use_file(file, 0, uint32_t(size));
+  reset_archive_reader();
+  allocate_window();
+  archive_open(nullptr);
+
+  std::vector<RefMember> members;
+  std::vector<std::vector<uint8_t>> outputs;
+  bool solid = false;
+  if (find_archive_header()) {
+    solid = archive_info.solid != 0;
+    while (extract_error == 0 && read_block_header(1)) {
+      if (ace_header.type != ACE_TYPE_FILE) continue;
+      if (ace_header.unpacked_size() > kMaxUnpacked) break;
+      RefMember m;
+      m.unpacked = ace_header.unpacked_size();
+      m.method = ace_header.method();
+      long here = std::ftell(file);
+      uint64_t end = std::min<uint64_t>(uint64_t(here) + data_area_left, size);
+      if (here >= 0 && uint64_t(here) < end) m.data.assign(data + here, data + end);
+      start_file();
+      if (extract_error != 0) break;
+      std::vector<uint8_t> out;
+      uint8_t chunk[LZ_CHUNK_SIZE];
+      int n;
+      while (extract_error == 0 && (n = decode_chunk(chunk, LZ_CHUNK_SIZE)) > 0) {
+        if (n > 1789 + 258) std::abort();
+        out.insert(out.end(), chunk, chunk + n);
+      }
+      if (extract_error != 0) break;
+      if (out.size() > m.unpacked) std::abort();
+      members.push_back(std::move(m));
+      outputs.push_back(std::move(out));
+    }
+  }
+  archive_close(0);
+  release_window();
+  std::fclose(file);
+  installer_file = nullptr;
+
+  if (!members.empty() && reference_decode(members, solid) != outputs) std::abort();
+  return 0;
+}
