@@ -1,4 +1,5 @@
 // Run-time library calls over OS/2 paths, with OS/2 file semantics.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,15 @@ FILE* os2_fopen(const char* os2_path, const char* mode) {
     return nullptr;
   }
   return std::fopen(p.host.c_str(), mode);
+}
+
+int os2_open(const char* os2_path, int flags, int mode) {
+  ResolvedPath p;
+  int rc = resolve_path(os2_path, p);
+  if (rc != NO_ERROR) return fail(errno_from_os2(rc));
+  bool writes = (flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC);
+  if (p.exists && writes && is_readonly(p.host, p.st)) return fail(EACCES);
+  return ::open(p.host.c_str(), flags | O_CLOEXEC, mode);
 }
 
 int os2_remove(const char* os2_path) {

@@ -379,6 +379,8 @@ APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid);
 // file semantics: read-only files are not opened for writing, removed or
 // replaced. Failures set errno and return NULL / -1.
 FILE* os2_fopen(const char* os2_path, const char* mode);
+// open(2) with the path translated; a host descriptor, or -1 and errno.
+int os2_open(const char* os2_path, int flags, int mode);
 int os2_remove(const char* os2_path);  // files only; 0 ok, -1 error
 int os2_rename(const char* from, const char* to);
 int os2_mkdir(const char* os2_path);  // an existing name is an error

@@ -142,6 +142,10 @@ TEST_F(Files, ReadOnlyFilesResistChangesUntilTheAttributeIsCleared) {
   EXPECT_EQ(DosCopy("C:\\other.txt", "C:\\ro.txt", DCPY_EXISTING), (APIRET)ERROR_ACCESS_DENIED);
   EXPECT_EQ(os2_fopen("C:\\ro.txt", "wb"), nullptr);
   EXPECT_EQ(os2_fopen("C:\\ro.txt", "r+b"), nullptr);
+  EXPECT_EQ(os2_open("C:\\ro.txt", O_WRONLY | O_CREAT | O_TRUNC, 0700), -1);
+  int fd = os2_open("C:\\ro.txt", O_RDONLY, 0);
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) close(fd);
   EXPECT_EQ(os2_remove("C:\\ro.txt"), -1);
   EXPECT_EQ(errno, EACCES);
   EXPECT_EQ(os2_rename("C:\\other.txt", "C:\\ro.txt"), -1);
@@ -209,6 +213,11 @@ TEST_F(Files, RuntimeHelpers) {
   EXPECT_EQ(read_file(c_ + "/Log.Txt"), "line\r\n");
   EXPECT_EQ(os2_fopen("C:\\missing", "rb"), nullptr);
   EXPECT_EQ(os2_fopen("Q:\\x", "rb"), nullptr);
+  int fd = os2_open("C:\\New.Bin", O_WRONLY | O_CREAT | O_TRUNC, 0700);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(write(fd, "ab", 2), 2);
+  close(fd);
+  EXPECT_EQ(read_file(c_ + "/New.Bin"), "ab");
 
   EXPECT_EQ(os2_mkdir("C:\\NewDir"), 0);
   EXPECT_EQ(os2_mkdir("C:\\newdir"), -1);
