@@ -1,0 +1,147 @@
+// Message boxes: a frame with the text, an icon and the buttons of its
+// style, run modally on the calling thread.
+#include <algorithm>
+#include <cstring>
+
+#include "pm_internal.h"
+
+namespace {
+
+struct ButtonSet {
+  ULONG ids[3];
+  int count;
+};
+
+ButtonSet buttons_for(ULONG style) {
+  switch (style & 0x000F) {
+    case MB_OKCANCEL: return {{MBID_OK, MBID_CANCEL}, 2};
+    case MB_RETRYCANCEL: return {{MBID_RETRY, MBID_CANCEL}, 2};
+    case MB_ABORTRETRYIGNORE: return {{MBID_ABORT, MBID_RETRY, MBID_IGNORE}, 3};
+    case MB_YESNO: return {{MBID_YES, MBID_NO}, 2};
+    case MB_YESNOCANCEL: return {{MBID_YES, MBID_NO, MBID_CANCEL}, 3};
+    case MB_CANCEL: return {{MBID_CANCEL}, 1};
+    case MB_ENTER: return {{MBID_ENTER}, 1};
+    case MB_ENTERCANCEL: return {{MBID_ENTER, MBID_CANCEL}, 2};
+    default: return {{MBID_OK}, 1};
+  }
+}
+
+const char* label_for(ULONG id) {
+  switch (id) {
+    case MBID_OK: return "OK";
+    case MBID_CANCEL: return "Cancel";
+    case MBID_ABORT: return "Abort";
+    case MBID_RETRY: return "Retry";
+    case MBID_IGNORE: return "Ignore";
+    case MBID_YES: return "Yes";
+    case MBID_NO: return "No";
+    case MBID_HELP: return "Help";
+    default: return "Enter";
+  }
+}
+
+// The box's size: text wrapped at about 60 characters of 6 pixels.
+void box_geometry(const std::string& text, LONG* cx, LONG* cy) {
+  int lines = 0, col = 0;
+  for (char ch : text) {
+    if (ch == '\n' || ++col > 60) {
+      ++lines;
+      col = 0;
+    }
+  }
+  ++lines;
+  *cx = 60 * 6 + 80;
+  *cy = lines * 16 + 90;
+}
+
+}  // namespace
+
+const char* pm_mbid_name(ULONG id) {
+  switch (id) {
+    case MBID_OK: return "ok";
+    case MBID_CANCEL: return "cancel";
+    case MBID_ABORT: return "abort";
+    case MBID_RETRY: return "retry";
+    case MBID_IGNORE: return "ignore";
+    case MBID_YES: return "yes";
+    case MBID_NO: return "no";
+    case MBID_HELP: return "help";
+    case MBID_ENTER: return "enter";
+    default: return "?";
+  }
+}
+
+MRESULT pm_msgbox_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_COMMAND: {
+      ULONG id = SHORT1FROMMP(mp1);
+      std::string text;
+      {
+        PmLock lk(pm().lock);
+        PmWindow* w = pm_find_locked(hwnd);
+        if (!w || w->dismissed || !pm_child_locked(w, id)) return 0;
+        text = w->box->text;
+      }
+      pm_transcript("box \"" + pm_c_escape(text) + "\" -> " + pm_mbid_name(id));
+      WinDismissDlg(hwnd, id);
+      return 0;
+    }
+    case WM_CLOSE:
+    case PMI_ESCAPE: {
+      // Escape and closing mean Cancel, where the box has one.
+      HWND cancel = WinWindowFromID(hwnd, MBID_CANCEL);
+      pm_set_error(0);
+      if (cancel) WinSendMsg(hwnd, WM_COMMAND, MPFROMSHORT(MBID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+      return 0;
+    }
+    default:
+      return pm_frame_proc(hwnd, msg, mp1, mp2);
+  }
+}
+
+ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG, ULONG style) {
+  {
+    PmLock lk(pm().lock);
+    if (!pm_current_queue_locked()) {
+      pm_set_error(PMERR_NO_MSG_QUEUE);
+      return MBID_ERROR;
+    }
+  }
+  std::string body = text ? text : "";
+  LONG cx, cy, sx, sy;
+  box_geometry(body, &cx, &cy);
+  {
+    PmLock lk(pm().lock);
+    sx = pm().screen_cx;
+    sy = pm().screen_cy;
+  }
+  // A null caption gives the system's default title.
+  HWND box = pm_create_window(HWND_DESKTOP, WC_FRAME, caption ? caption : "Error", FS_DLGBORDER,
+                              (sx - cx) / 2, (sy - cy) / 2, cx, cy, owner, 0, nullptr, "9.WarpSans");
+  if (!box) return MBID_ERROR;
+  {
+    PmLock lk(pm().lock);
+    PmWindow* w = pm_find_locked(box);
+    w->is_msgbox = true;
+    w->proc = pm_msgbox_proc;
+    w->box = std::make_unique<PmMsgBox>();
+    w->box->text = body;
+    w->box->style = style;
+  }
+  pm_add_frame_controls(box, FCF_TITLEBAR | FCF_DLGBORDER);
+  ButtonSet set = buttons_for(style);
+  if ((style & MB_HELP) && set.count < 3) set.ids[set.count++] = MBID_HELP;
+  int def = (style & MB_DEFBUTTON3) ? 2 : (style & MB_DEFBUTTON2) ? 1 : 0;
+  if (def >= set.count) def = 0;
+  const LONG bw = 70, bh = 24, gap = 8;
+  LONG x = (cx - (set.count * bw + (set.count - 1) * gap)) / 2;
+  for (int i = 0; i < set.count; ++i) {
+    ULONG bs = BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP | (i == def ? BS_DEFAULT : 0);
+    pm_create_window(box, WC_BUTTON, label_for(set.ids[i]), bs, x + i * (bw + gap), 10, bw, bh, box, set.ids[i],
+                     nullptr, "9.WarpSans");
+  }
+  WinSetWindowPos(box, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ACTIVATE | SWP_ZORDER);
+  ULONG result = pm_modal_loop(box);
+  WinDestroyWindow(box);
+  return result;
+}

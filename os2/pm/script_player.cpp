@@ -1,0 +1,491 @@
+// The response-file player: a thread of its own that waits for each action's
+// target to appear (reacting to changes of the window model, never polling),
+// then acts as a person would by posting the input to the control's thread.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "pm_internal.h"
+#include "pm_script.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Player {
+  std::string path;
+  std::vector<PmAction> actions;
+  size_t current = 0;  // action being waited for or performed
+  size_t done = 0;     // actions done (input delivered)
+  bool finished = false;
+  std::chrono::milliseconds timeout{30000};
+  // The message action: counts messages handled by the active dialog.
+  std::atomic<bool> armed{false};
+  ULONG hook_msg = 0;
+  LONG hook_n = 0, hook_count = 0;
+  const PmAction* hook_action = nullptr;
+  bool hook_done = false;
+  std::string hook_error;
+};
+
+Player* P = nullptr;  // never destroyed: the process may end at any moment
+
+[[noreturn]] void fail(int line, const std::string& why) {
+  fprintf(stderr, "OS2_PM_SCRIPT %s line %d: %s\n", P->path.c_str(), line, why.c_str());
+  fflush(nullptr);
+  _exit(kPmScriptExit);
+}
+
+// Every thread that uses PM waits for input and nothing is pending: nothing
+// will change unless the person acts. With a real display the person may,
+// so the player then only relies on its timeout.
+bool idle_locked() {
+  if (pm().fltk || pm().starting_threads > 0 || pm().queues.empty()) return false;
+  for (auto& [h, q] : pm().queues)
+    if (!q->waiting || !q->posted.empty() || !q->sent.empty()) return false;
+  return true;
+}
+
+// Waits until cond() holds; false when it cannot come (idle) or the timeout passed.
+template <typename Cond>
+bool wait_for(PmLock& lk, Cond cond, bool* idle_out) {
+  auto deadline = Clock::now() + P->timeout;
+  *idle_out = false;
+  for (;;) {
+    if (cond()) return true;
+    if (idle_locked()) {
+      *idle_out = true;
+      return false;
+    }
+    if (pm().changed.wait_until(lk, deadline) == std::cv_status::timeout) return cond();
+  }
+}
+
+PmWindow* active_frame_locked() {
+  PmWindow* w = pm_active_locked();
+  return (w && !w->is_msgbox) ? w : nullptr;
+}
+
+std::string describe(const PmWindow* w) {
+  if (!w) return "no window is active";
+  if (w->is_msgbox) return "a message box \"" + pm_c_escape(w->box->text) + "\" is active";
+  if (w->is_dialog) return "dialog " + std::to_string(w->template_id) + " is active";
+  return "window \"" + pm_c_escape(w->text) + "\" is active";
+}
+
+bool post_locked(PmWindow* w, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (!w->queue || w->queue->destroyed) return false;
+  QMSG m{};
+  m.hwnd = w->hwnd;
+  m.msg = msg;
+  m.mp1 = mp1;
+  m.mp2 = mp2;
+  w->queue->posted.push_back(m);
+  pm_wake_locked(w->queue.get());
+  return true;
+}
+
+// Waits (briefly, without failing) until the thread that received the input
+// has handled it and waits again, so that the next action sees its effect.
+void settle(PmLock& lk, std::shared_ptr<PmQueue> q) {
+  if (!q) return;
+  auto deadline = Clock::now() + P->timeout;
+  while (!(q->destroyed || (q->posted.empty() && q->sent.empty() && q->waiting)))
+    if (pm().changed.wait_until(lk, deadline) == std::cv_status::timeout) return;
+}
+
+// The control an action names, with why it is not usable yet.
+PmWindow* control_locked(PmWindow* frame, const PmAction& a, std::string* why) {
+  if (!frame) {
+    *why = describe(pm_active_locked());
+    return nullptr;
+  }
+  PmWindow* c = pm_child_locked(frame, a.id);
+  if (!c) {
+    *why = "control " + std::to_string(a.id) + " does not exist (" + describe(frame) + ")";
+    return nullptr;
+  }
+  if (!c->enabled) {
+    *why = "control " + std::to_string(a.id) + " is disabled";
+    return nullptr;
+  }
+  return c;
+}
+
+bool is_check_control(const PmWindow* c) {
+  ULONG t = c->style & 0xF;
+  return c->kind == PmKind::Button && t != BS_PUSHBUTTON && t != BS_USERBUTTON;
+}
+
+LONG find_record(const PmWindow* c, const std::string& name) {
+  const auto& rows = c->cnr->rows;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].name == name) return (LONG)i;
+    for (const auto& cell : rows[i].cells)
+      if (cell == name) return (LONG)i;
+  }
+  return -1;
+}
+
+PmWindow* default_button_locked(PmWindow* frame) {
+  for (HWND h : frame->children) {
+    PmWindow* b = pm_find_locked(h);
+    if (b && b->kind == PmKind::Button && (b->style & 0xF) == BS_PUSHBUTTON && (b->style & BS_DEFAULT) && b->enabled)
+      return b;
+  }
+  return nullptr;
+}
+
+ULONG mbid_from_name(const std::string& n) {
+  for (ULONG id = MBID_OK; id <= MBID_ENTER; ++id)
+    if (n == pm_mbid_name(id)) return id;
+  return 0;
+}
+
+// Checks whether action a can be done now on frame; on success fills the
+// input to deliver (target window, message, parameters).
+struct Input {
+  PmWindow* target = nullptr;
+  ULONG msg = 0;
+  MPARAM mp1 = 0, mp2 = 0;
+  bool none = false;  // nothing to do (already in the wanted state)
+};
+
+bool prepare_locked(const PmAction& a, PmWindow* frame, Input* in, std::string* why, bool* hard) {
+  *hard = false;
+  PmWindow* c;
+  switch (a.kind) {
+    case PmActKind::Click:
+      if (!(c = control_locked(frame, a, why))) return false;
+      if (c->kind != PmKind::Button || is_check_control(c)) {
+        *why = "control " + std::to_string(a.id) + " is not a push button";
+        *hard = true;
+        return false;
+      }
+      *in = Input{c, PMI_CLICK};
+      return true;
+    case PmActKind::Check:
+      if (!(c = control_locked(frame, a, why))) return false;
+      if (!is_check_control(c)) {
+        *why = "control " + std::to_string(a.id) + " is not a check box or radio button";
+        *hard = true;
+        return false;
+      }
+      if ((c->check != 0) == a.on) {
+        in->none = true;
+        return true;
+      }
+      if (!a.on && (c->style & 0xF) == BS_AUTORADIOBUTTON) {
+        *why = "radio button " + std::to_string(a.id) + " is cleared by checking another of its group";
+        *hard = true;
+        return false;
+      }
+      *in = Input{c, PMI_CLICK};
+      return true;
+    case PmActKind::Text:
+      if (!(c = control_locked(frame, a, why))) return false;
+      if (c->kind != PmKind::Entry) {
+        *why = "control " + std::to_string(a.id) + " is not an entry field";
+        *hard = true;
+        return false;
+      }
+      *in = Input{c, PMI_SETTEXT};
+      return true;
+    case PmActKind::Select:
+      if (!(c = control_locked(frame, a, why))) return false;
+      if (c->kind != PmKind::Combo && c->kind != PmKind::ListBox) {
+        *why = "control " + std::to_string(a.id) + " is not a list or combobox";
+        *hard = true;
+        return false;
+      }
+      if (a.n >= (LONG)c->items.size()) {
+        *why = "list " + std::to_string(a.id) + " has " + std::to_string(c->items.size()) + " items";
+        return false;
+      }
+      *in = Input{c, PMI_SELECT, MPFROMLONG(a.n)};
+      return true;
+    case PmActKind::Enter: {
+      if (!(c = control_locked(frame, a, why))) return false;
+      if (c->kind != PmKind::Container) {
+        *why = "control " + std::to_string(a.id) + " is not a container";
+        *hard = true;
+        return false;
+      }
+      LONG index = -1;
+      if (a.has_text && (index = find_record(c, a.text)) < 0) {
+        *why = "container " + std::to_string(a.id) + " has no record \"" + pm_c_escape(a.text) + "\"";
+        return false;
+      }
+      *in = Input{c, PMI_ENTER, MPFROMLONG((ULONG)index)};
+      return true;
+    }
+    case PmActKind::Key:
+      if (!frame) {
+        *why = describe(pm_active_locked());
+        return false;
+      }
+      if (a.on) {
+        PmWindow* b = default_button_locked(frame);
+        if (!b) {
+          in->none = true;
+          return true;
+        }
+        *in = Input{b, PMI_CLICK};
+      } else if (frame->is_msgbox) {
+        *in = Input{frame, PMI_ESCAPE};
+      } else if (frame->is_dialog) {
+        *in = Input{frame, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE)};
+      } else {
+        in->none = true;
+      }
+      return true;
+    case PmActKind::Close:
+      if (!frame) {
+        *why = "no window is active";
+        return false;
+      }
+      *in = Input{frame, WM_CLOSE};
+      return true;
+    default:
+      *why = "cannot be done here";
+      *hard = true;
+      return false;
+  }
+}
+
+const char* verb(PmActKind k) {
+  switch (k) {
+    case PmActKind::Dialog: return "dialog";
+    case PmActKind::Click: return "click";
+    case PmActKind::Check: return "check";
+    case PmActKind::Text: return "text";
+    case PmActKind::Select: return "select";
+    case PmActKind::Box: return "box";
+    case PmActKind::Message: return "message";
+    case PmActKind::Close: return "close";
+    case PmActKind::Window: return "window";
+    case PmActKind::Enter: return "enter";
+    case PmActKind::Key: return "key";
+    case PmActKind::Wait: return "wait";
+    default: return "slider";
+  }
+}
+
+[[noreturn]] void fail_wait(const PmAction& a, bool idle, const std::string& why) {
+  std::string how = idle ? "the program waits for input" : "not within " + std::to_string(P->timeout.count() / 1000.0).substr(0, 4) + " s";
+  fail(a.line, std::string(verb(a.kind)) + ": " + why + " (" + how + ")");
+}
+
+// Waits for a window state (dialog, window, box, wait, slider).
+void perform_wait(PmLock& lk, const PmAction& a) {
+  std::string why;
+  bool idle;
+  auto cond = [&]() -> bool {
+    PmWindow* act = pm_active_locked();
+    switch (a.kind) {
+      case PmActKind::Dialog:
+        why = "dialog " + std::to_string(a.id) + " is not active; " + describe(act);
+        return act && act->is_dialog && act->template_id == a.id;
+      case PmActKind::Window:
+        why = "no window \"" + pm_c_escape(a.text) + "\" is active; " + describe(act);
+        return act && act->is_stdwindow && (!a.has_text || act->text == a.text);
+      case PmActKind::Wait: {
+        PmWindow* c = act ? pm_child_locked(act, a.id) : nullptr;
+        why = c ? "control " + std::to_string(a.id) + " shows \"" + pm_c_escape(c->text) + "\""
+                : "control " + std::to_string(a.id) + " does not exist; " + describe(act);
+        return c && c->text.find(a.text) != std::string::npos;
+      }
+      case PmActKind::Slider: {
+        PmWindow* c = act ? pm_child_locked(act, a.id) : nullptr;
+        why = c ? "slider " + std::to_string(a.id) + " stands at " + std::to_string(c->arm)
+                : "control " + std::to_string(a.id) + " does not exist; " + describe(act);
+        return c && c->kind == PmKind::Slider && c->arm >= a.n;
+      }
+      default:
+        return true;
+    }
+  };
+  if (!wait_for(lk, cond, &idle)) fail_wait(a, idle, why);
+}
+
+void perform_box(PmLock& lk, const PmAction& a) {
+  std::string why;
+  bool idle;
+  PmWindow* box = nullptr;
+  auto cond = [&]() -> bool {
+    box = pm_active_locked();
+    if (!box || !box->is_msgbox) {
+      why = "no message box; " + describe(box);
+      return false;
+    }
+    if (a.has_text && box->box->text.find(a.text) == std::string::npos) {
+      why = "the box says \"" + pm_c_escape(box->box->text) + "\"";
+      return false;
+    }
+    return true;
+  };
+  if (!wait_for(lk, cond, &idle)) fail_wait(a, idle, why);
+  PmWindow* b = pm_child_locked(box, mbid_from_name(a.word));
+  if (!b) fail(a.line, "box: the box \"" + pm_c_escape(box->box->text) + "\" has no " + a.word + " button");
+  auto q = b->queue;
+  post_locked(b, PMI_CLICK, 0, 0);
+  P->done = P->current + 1;
+  settle(lk, q);
+}
+
+void perform_input(PmLock& lk, const PmAction& a) {
+  std::string why;
+  bool idle, hard = false;
+  Input in;
+  auto cond = [&]() -> bool {
+    PmWindow* frame = a.kind == PmActKind::Close || a.kind == PmActKind::Key ? pm_active_locked() : active_frame_locked();
+    return prepare_locked(a, frame, &in, &why, &hard) || hard;
+  };
+  if (!wait_for(lk, cond, &idle) || hard) {
+    if (hard) fail(a.line, std::string(verb(a.kind)) + ": " + why);
+    fail_wait(a, idle, why);
+  }
+  P->done = P->current + 1;
+  if (in.none) return;
+  if (a.kind == PmActKind::Text) in.mp1 = MPFROMP(new std::string(a.text));
+  auto q = in.target->queue;
+  post_locked(in.target, in.msg, in.mp1, in.mp2);
+  settle(lk, q);
+}
+
+// The message action: arms the hook, then waits until the dialog's thread
+// has done the next action.
+void perform_message(PmLock& lk, const PmAction& a, const PmAction& next) {
+  P->hook_msg = a.id;
+  P->hook_n = a.n;
+  P->hook_count = 0;
+  P->hook_action = &next;
+  P->hook_done = false;
+  P->hook_error.clear();
+  P->armed = true;
+  bool idle;
+  bool ok = wait_for(lk, [] { return P->hook_done; }, &idle);
+  P->armed = false;
+  if (!ok) {
+    char num[32];
+    snprintf(num, sizeof num, "0x%lX", (unsigned long)a.id);
+    fail_wait(a, idle, "message " + std::string(num) + " reached the active dialog " + std::to_string(P->hook_count) +
+                           " of " + std::to_string(a.n) + " times");
+  }
+  if (!P->hook_error.empty()) fail(next.line, std::string(verb(next.kind)) + ": " + P->hook_error);
+}
+
+void play() {
+  PmLock lk(pm().lock);
+  auto& acts = P->actions;
+  for (size_t i = 0; i < acts.size(); ++i) {
+    P->current = i;
+    const PmAction& a = acts[i];
+    switch (a.kind) {
+      case PmActKind::Dialog:
+      case PmActKind::Window:
+      case PmActKind::Wait:
+      case PmActKind::Slider:
+        perform_wait(lk, a);
+        P->done = i + 1;
+        break;
+      case PmActKind::Box:
+        perform_box(lk, a);
+        break;
+      case PmActKind::Message:
+        perform_message(lk, a, acts[i + 1]);
+        P->current = ++i;
+        P->done = i + 1;
+        break;
+      default:
+        perform_input(lk, a);
+        break;
+    }
+  }
+  P->finished = true;
+  if (acts.empty()) return;
+  // After the last line the program must end by itself.
+  int last = acts.back().line;
+  for (;;) {
+    if (idle_locked()) fail(last, "the program waits for input after the last line");
+    pm().changed.wait(lk);
+  }
+}
+
+}  // namespace
+
+// Runs on the dialog's thread after it handled a sent message.
+void pm_after_sent(HWND hwnd, ULONG msg) {
+  if (!P || !P->armed.load()) return;
+  PmLock lk(pm().lock);
+  if (!P->armed || P->hook_done || msg != P->hook_msg) return;
+  PmWindow* act = pm_active_locked();
+  if (!act || act->hwnd != hwnd || !act->is_dialog) return;
+  if (++P->hook_count < P->hook_n) return;
+  P->armed = false;
+  const PmAction& a = *P->hook_action;
+  Input in;
+  std::string why;
+  bool hard;
+  if (prepare_locked(a, act, &in, &why, &hard)) {
+    if (!in.none) {
+      HWND target = in.target->hwnd;
+      if (a.kind == PmActKind::Text) in.mp1 = MPFROMP(new std::string(a.text));
+      if (in.msg == PMI_CLICK) in.mp1 = MPFROMLONG(1);  // deliver the command at once
+      lk.unlock();
+      WinSendMsg(target, in.msg, in.mp1, in.mp2);
+      lk.lock();
+    }
+  } else {
+    P->hook_error = why;
+  }
+  P->done = (size_t)(P->hook_action - P->actions.data()) + 1;
+  P->hook_done = true;
+  pm().changed.notify_all();
+}
+
+void pm_player_start(const char* path) {
+  P = new Player;
+  P->path = path;
+  std::ifstream f(path, std::ios::binary);
+  if (!f) {
+    fprintf(stderr, "OS2_PM_SCRIPT: cannot read the response file \"%s\"\n", path);
+    fflush(nullptr);
+    _exit(kPmScriptExit);
+  }
+  std::stringstream ss;
+  ss << f.rdbuf();
+  std::string error;
+  if (!pm_parse_script(ss.str(), &P->actions, &error)) {
+    fprintf(stderr, "OS2_PM_SCRIPT %s %s\n", path, error.c_str());
+    fflush(nullptr);
+    _exit(kPmScriptExit);
+  }
+  if (const char* t = getenv("OS2_PM_TIMEOUT"); t && *t) {
+    char* end;
+    double s = strtod(t, &end);
+    if (*end || s <= 0) {
+      fprintf(stderr, "OS2_PM_TIMEOUT=%s is not a number of seconds\n", t);
+      fflush(nullptr);
+      _exit(kPmScriptExit);
+    }
+    P->timeout = std::chrono::milliseconds((long long)(s * 1000));
+  }
+  // Detached and never joined: the player ends with the process.
+  std::thread(play).detach();
+}
+
+void pm_player_at_exit() {
+  if (!P) return;
+  PmLock lk(pm().lock);
+  if (P->finished || P->done >= P->actions.size()) return;
+  const PmAction& a = P->actions[P->done];
+  lk.unlock();
+  fail(a.line, std::string(verb(a.kind)) + ": the program ended before this action was done");
+}
