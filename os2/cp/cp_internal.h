@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -74,9 +75,11 @@ void copy_os2_metadata(const std::string& from, const std::string& to);
 void* alloc_tracked(size_t size);
 
 // ---- Queues (queues.cpp) ----
-// Posts an element to the process's queue of that name; false when none.
-bool queue_post_by_name(const std::string& name, PID pid, ULONG request, ULONG cb, PVOID data);
-bool queue_exists(const std::string& name);
+// The queue of that name as it is now (null when there is none): a notice
+// posted later reaches this queue, never a newer one of the same name.
+std::shared_ptr<void> queue_find(const std::string& name);
+// Posts an element; false when the queue has been closed meanwhile.
+bool queue_post(const std::shared_ptr<void>& queue, PID pid, ULONG request, ULONG cb, PVOID data);
 
 // ---- Command words (command_words.cpp) ----
 // Splits an argument string as CMD.EXE does: blanks and tabs separate words,

@@ -73,20 +73,22 @@ void push_locked(Queue& q, const Element& e) {
 
 }  // namespace
 
-bool queue_post_by_name(const std::string& name, PID pid, ULONG request, ULONG cb, PVOID data) {
+std::shared_ptr<void> queue_find(const std::string& name) {
   QueueTable& t = queues();
   std::lock_guard<std::mutex> g(t.lock);
   auto it = t.owners.find(queue_key(name));
-  if (it == t.owners.end()) return false;
-  push_locked(*t.handles[it->second], Element{pid, request, cb, data, 0, true});
-  t.changed.notify_all();
-  return true;
+  if (it == t.owners.end()) return nullptr;
+  return t.handles[it->second];
 }
 
-bool queue_exists(const std::string& name) {
+bool queue_post(const std::shared_ptr<void>& queue, PID pid, ULONG request, ULONG cb, PVOID data) {
   QueueTable& t = queues();
   std::lock_guard<std::mutex> g(t.lock);
-  return t.owners.count(queue_key(name)) != 0;
+  Queue* q = static_cast<Queue*>(queue.get());
+  if (!q || q->closed) return false;
+  push_locked(*q, Element{pid, request, cb, data, 0, true});
+  t.changed.notify_all();
+  return true;
 }
 
 }  // namespace os2cp

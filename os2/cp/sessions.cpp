@@ -76,8 +76,11 @@ APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid) {
     return ERROR_INVALID_PARAMETER;
   if (sd.Related > SSF_RELATED_CHILD || sd.FgBg > SSF_FGBG_BACK) return ERROR_INVALID_PARAMETER;
   bool related = sd.Related == SSF_RELATED_CHILD;
-  std::string termq = related && sd.TermQ ? reinterpret_cast<const char*>(sd.TermQ) : "";
-  if (!termq.empty() && !queue_exists(termq)) return ERROR_QUE_NAME_NOT_EXIST;
+  std::shared_ptr<void> termq;
+  if (related && sd.TermQ && *sd.TermQ) {
+    termq = queue_find(reinterpret_cast<const char*>(sd.TermQ));
+    if (!termq) return ERROR_QUE_NAME_NOT_EXIST;
+  }
 
   std::string program = sd.PgmName ? sd.PgmName : "";
   std::string inputs = sd.PgmInputs ? reinterpret_cast<const char*>(sd.PgmInputs) : "";
@@ -129,12 +132,12 @@ APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid) {
   // One waiter per child reaps it and posts the termination notice.
   std::thread([pid, id, termq] {
     int code = wait_process(pid);
-    if (termq.empty()) return;
+    if (!termq) return;
     auto* notice = static_cast<SESSION_TERMINATION*>(alloc_tracked(sizeof(SESSION_TERMINATION)));
     if (!notice) return;
     notice->idSession = (USHORT)id;
     notice->usResult = (USHORT)code;
-    if (!queue_post_by_name(termq, (PID)pid, 0, sizeof *notice, notice)) DosFreeMem(notice);
+    if (!queue_post(termq, (PID)pid, 0, sizeof *notice, notice)) DosFreeMem(notice);
   }).detach();
   return NO_ERROR;
 }

@@ -115,6 +115,22 @@ TEST_F(Sessions, CommandFileFoundWithoutItsExtension) {
   DosCloseQueue(q);
 }
 
+TEST_F(Sessions, NoticeOfAnOlderSessionNeverReachesANewQueueOfTheSameName) {
+  write_file(c_ + "/a.cmd", "while [ ! -e go ]; do sleep 0.02; done\n: > a.done\n");
+  write_file(c_ + "/b.cmd", "while [ ! -e a.done ]; do sleep 0.02; done\nsleep 0.1\nexit 5\n");
+  HQUEUE q;
+  ULONG first, second;
+  PID pid;
+  ASSERT_EQ(DosCreateQueue(&q, QUE_FIFO, kTermQ), NO_ERROR);
+  ASSERT_EQ(start("/c C:\\a.cmd", first, pid), NO_ERROR);
+  ASSERT_EQ(DosCloseQueue(q), NO_ERROR);
+  ASSERT_EQ(DosCreateQueue(&q, QUE_FIFO, kTermQ), NO_ERROR);
+  write_file(c_ + "/go", "");
+  ASSERT_EQ(start("/c C:\\b.cmd", second, pid), NO_ERROR);
+  EXPECT_EQ(await(q, second), 5);
+  DosCloseQueue(q);
+}
+
 TEST_F(Sessions, StartErrors) {
   ULONG session;
   PID pid;
