@@ -52,6 +52,8 @@ void pm_changed_locked(PmWindow* w) {
 }
 
 void pm_wake_locked(PmQueue* q) {
+  // The thread has something to do from now on, even before it runs.
+  q->waiting = false;
   q->cv.notify_all();
   if (q->is_main && pm().fltk) pm_fltk_awake();
   pm().changed.notify_all();

@@ -278,7 +278,9 @@ const char* verb(PmActKind k) {
 }
 
 [[noreturn]] void fail_wait(const PmAction& a, bool idle, const std::string& why) {
-  std::string how = idle ? "the program waits for input" : "not within " + std::to_string(P->timeout.count() / 1000.0).substr(0, 4) + " s";
+  char secs[32];
+  snprintf(secs, sizeof secs, "%g", P->timeout.count() / 1000.0);
+  std::string how = idle ? "the program waits for input" : std::string("not within ") + secs + " s";
   fail(a.line, std::string(verb(a.kind)) + ": " + why + " (" + how + ")");
 }
 

@@ -3,6 +3,9 @@
 // viewer window. It prints what the person chose.
 //   pm_sample            the dialog
 //   pm_sample viewer     a standard window titled "readme.txt"
+//   pm_sample busy       the dialog, with a thread busy for 3 s beside it
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -97,6 +100,9 @@ MRESULT dlg_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
+// A thread that works without PM for a while, as a starting worker does.
+void busy_thread(void*) { usleep(3000000); }
+
 MRESULT view_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefWindowProc(hwnd, msg, mp1, mp2); }
 
 // The sample adds an Ask and a Work button to the test template.
@@ -120,6 +126,7 @@ int main(int argc, char** argv) {
 
   HAB hab = WinInitialize(0);
   HMQ hmq = WinCreateMsgQueue(hab, 0);
+  if (argc > 1 && !strcmp(argv[1], "busy")) _beginthread(busy_thread, nullptr, 32768, nullptr);
   if (argc > 1 && !strcmp(argv[1], "viewer")) {
     WinRegisterClass(hab, "VIEW", view_proc, CS_SIZEREDRAW, 32);
     ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_SHELLPOSITION |
