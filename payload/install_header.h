@@ -40,6 +40,9 @@ struct InstallHeader {
 
 extern InstallHeader install_header;
 
+// PackageInfo, one entry per package, lives in two tables of MAX_PACKAGES
+// entries: the name here, the selected flag in package_selected (state.h).
+//
 // Header fields 14 and on: package n's name. Names beyond the package count
 // are kept; names beyond the table's MAX_PACKAGES entries can never belong to
 // a package and are dropped. After a load every entry below package_count is
