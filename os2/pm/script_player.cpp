@@ -361,9 +361,9 @@ void perform_input(PmLock& lk, const PmAction& a) {
   settle(lk, q);
 }
 
-// The message action: arms the hook, then waits until the dialog's thread
-// has done the next action.
-void perform_message(PmLock& lk, const PmAction& a, const PmAction& next) {
+// The message action counts from the moment the action before it was done,
+// so that messages caused by that action at once are not missed.
+void arm_message(const PmAction& a, const PmAction& next) {
   P->hook_msg = a.id;
   P->hook_n = a.n;
   P->hook_count = 0;
@@ -371,6 +371,11 @@ void perform_message(PmLock& lk, const PmAction& a, const PmAction& next) {
   P->hook_done = false;
   P->hook_error.clear();
   P->armed = true;
+}
+
+// Waits until the dialog's thread has done the action after the message.
+void perform_message(PmLock& lk, const PmAction& a, const PmAction& next) {
+  if (P->hook_action != &next) arm_message(a, next);
   bool idle;
   bool ok = wait_for(lk, [] { return P->hook_done; }, &idle);
   P->armed = false;
@@ -389,6 +394,8 @@ void play() {
   for (size_t i = 0; i < acts.size(); ++i) {
     P->current = i;
     const PmAction& a = acts[i];
+    if (a.kind != PmActKind::Message && i + 2 < acts.size() && acts[i + 1].kind == PmActKind::Message)
+      arm_message(acts[i + 1], acts[i + 2]);
     switch (a.kind) {
       case PmActKind::Dialog:
       case PmActKind::Window:

@@ -33,7 +33,6 @@ void worker(void*) {
   // Sends until the dialog asks it to stop, as the install worker does.
   for (int i = 0; i < 1000 && !stop; ++i) {
     WinSendMsg(dialog, WM_WORK, 0, 0);
-    ++sends;
   }
   WinDestroyMsgQueue(hmq);
   WinTerminate(hab);
@@ -70,7 +69,8 @@ MRESULT dlg_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       }
       return 0;
     case WM_WORK:
-      WinSetDlgItemText(hwnd, kText, ("Working " + std::to_string(sends + 1)).c_str());
+      ++sends;
+      WinSetDlgItemText(hwnd, kText, ("Working " + std::to_string(sends)).c_str());
       return 0;
     case WM_COMMAND:
       switch (SHORT1FROMMP(mp1)) {
