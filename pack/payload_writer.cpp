@@ -71,7 +71,8 @@ struct WorkFolder {
 int check_package_folder(size_t n, const PackageSpec& package, std::string& error) {
   std::error_code code;
   if (!fs::is_directory(package.folder, code)) {
-    error = package_label(n, package) + ": the folder " + package.folder + " does not exist";
+    error = package_label(n, package) + ": the folder " + package.folder +
+            (fs::exists(package.folder, code) ? " is not a folder" : " does not exist");
     return 1;
   }
   size_t entries = 0;
