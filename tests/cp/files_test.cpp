@@ -3,6 +3,8 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <thread>
+#include <vector>
 
 #include "cp_sandbox.h"
 
@@ -240,4 +242,29 @@ TEST_F(Files, StandardHandlesAreOpen) {
   ULONG n;
   EXPECT_EQ(DosWrite(1, "", 0, &n), NO_ERROR);
   EXPECT_EQ(n, 0u);
+}
+
+TEST_F(Files, HandlesAndCurrentDirectoriesAreSharedSafelyBetweenThreads) {
+  std::filesystem::create_directories(c_ + "/one");
+  std::filesystem::create_directories(c_ + "/two");
+  std::vector<std::thread> threads;
+  std::vector<int> failures(3, 0);
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([t, &failures] {
+      for (int i = 0; i < 200; ++i) {
+        std::string name = "C:\\" + std::string(t ? "two" : "one") + "\\f" + std::to_string(i);
+        HFILE h;
+        ULONG action, n;
+        if (DosOpen(name.c_str(), &h, &action, 0, 0, OPEN_ACTION_CREATE_IF_NEW, kReadWrite, nullptr) != NO_ERROR ||
+            DosWrite(h, "x", 1, &n) != NO_ERROR || DosClose(h) != NO_ERROR || DosDelete(name.c_str()) != NO_ERROR)
+          ++failures[t];
+      }
+    });
+  }
+  threads.emplace_back([&failures] {
+    for (int i = 0; i < 200; ++i)
+      if (DosSetCurrentDir(i % 2 ? "C:\\one" : "C:\\two") != NO_ERROR) ++failures[2];
+  });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures, std::vector<int>(3, 0));
 }
