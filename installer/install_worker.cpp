@@ -27,6 +27,16 @@ void with_substituted(const char* text, Use use) {
   std::free(substituted);
 }
 
+// Creates a driver directory with whatever levels above it are missing; on a
+// machine without an earlier installation CONFIG does not exist yet, and a
+// single DosCreateDir would leave the directory out. Nothing is logged.
+void create_driver_directory(const char* path) {
+  const std::string full = path;
+  for (size_t i = 3; i < full.size(); ++i)
+    if (full[i] == '\\') DosCreateDir(full.substr(0, i).c_str(), nullptr);
+  DosCreateDir(path, nullptr);
+}
+
 void show_final_box(const char* text) {
   WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text, window_title, 0,
                 MB_OK | MB_ERROR | MB_SYSTEMMODAL | MB_MOVEABLE);
@@ -89,8 +99,8 @@ void install_worker(void*) {
 
   if (install_state != INSTALL_ABORTED) install_state = INSTALL_DONE;
 
-  with_substituted(DRIVER_MODES_DIR, [](const char* dir) { DosCreateDir(dir, nullptr); });
-  with_substituted(DRIVER_OPTIONS_DIR, [](const char* dir) { DosCreateDir(dir, nullptr); });
+  with_substituted(DRIVER_MODES_DIR, create_driver_directory);
+  with_substituted(DRIVER_OPTIONS_DIR, create_driver_directory);
   with_substituted(SETUP_DIRECTORY, [](const char* dir) { set_drive_and_directory(dir); });
   DosCopy(config_sys_path, config_backup_path, DCPY_EXISTING);
 

@@ -37,7 +37,7 @@ TEST(StartupChecks, OperatingSystemLevelFromSyslevel) {
       {0x30, "XR030032", 0x30 | 32u << 16},
       {0x40, "XR040004", 0x40 | 4u << 16},
       {0x40, "XR04  +5", 0x40 | 5u << 16},  // blanks and a sign before the digits
-      {0x45, "XR045123", 0x45 | 123u << 16},
+      {0x45, "XR000123", 0x45 | 123u << 16},
       {0x40, "XR0", 0x40},                   // a CSD level shorter than five characters
       {0x40, "XR04x5__", 0x40},
   };
