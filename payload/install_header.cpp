@@ -1,5 +1,6 @@
 #include "install_header.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -19,6 +20,15 @@ char* copy_text(const char* begin, size_t length) {
   std::memcpy(text, begin, length);
   text[length] = '\0';
   return text;
+}
+
+// Header numbers beyond the 32-bit signed range saturate, so that a huge
+// package count is refused as too large instead of wrapping to a small one.
+int32_t header_number(const char* text) {
+  long value = parse_decimal(text);
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(value);
 }
 
 void replace_owned(char*& slot, char* value) {
@@ -67,11 +77,11 @@ int read_installer_header() {
     if (field < HEADER_TEXT_FIELDS)
       replace_owned(install_header.text[field], copy_text(value, j - start));
     else if (field == FIELD_BITMAP_WIDTH)
-      install_header.bitmap_width = static_cast<int32_t>(parse_decimal(value));
+      install_header.bitmap_width = header_number(value);
     else if (field == FIELD_BITMAP_HEIGHT)
-      install_header.bitmap_height = static_cast<int32_t>(parse_decimal(value));
+      install_header.bitmap_height = header_number(value);
     else if (field == FIELD_PACKAGE_COUNT)
-      install_header.package_count = static_cast<int32_t>(parse_decimal(value));
+      install_header.package_count = header_number(value);
     else if (field - FIELD_FIRST_PACKAGE_NAME < MAX_PACKAGES)
       replace_owned(package_names[field - FIELD_FIRST_PACKAGE_NAME], copy_text(value, j - start));
     if (c == FIELD_TERMINATOR) {

@@ -18,6 +18,7 @@ int package_marker_text(int n, char* text) {
 }
 
 int locate_package(int n, PackageMarker* marker) {
+  *marker = PackageMarker{-1, -1, 0, 0};
   char text[PACKAGE_MARKER_MAX + 1];
   int length = package_marker_text(n, text);
   long p = find_marker(text);

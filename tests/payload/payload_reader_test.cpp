@@ -156,8 +156,15 @@ TEST(InstallHeaderDeathTest, MissingMagicEndsWithCode2) {
 }
 
 TEST(InstallHeaderDeathTest, MoreThan20PackagesEndsWithCode2) {
-  PayloadFile file("KELPAX-HEADERa-b-c-d-e-f-g-h-i-j-k-1-2-21~");
-  EXPECT_EXIT(load_installer_header(), testing::ExitedWithCode(2), "21 packages; at most 20");
+  {
+    PayloadFile file("KELPAX-HEADERa-b-c-d-e-f-g-h-i-j-k-1-2-21~");
+    EXPECT_EXIT(load_installer_header(), testing::ExitedWithCode(2), "21 packages; at most 20");
+  }
+  {
+    // A count beyond 32 bits saturates instead of wrapping to a small one.
+    PayloadFile file("KELPAX-HEADERa-b-c-d-e-f-g-h-i-j-k-1-2-4294967297~");
+    EXPECT_EXIT(load_installer_header(), testing::ExitedWithCode(2), "2147483647 packages; at most 20");
+  }
 }
 
 TEST(SelectPackage, ProductMarkerOfPackage1) {
