@@ -1,1 +1,502 @@
-// placeholder
+// The widgets of the FLTK renderer, one class per kind of control.
+#include "fltk_widgets.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Text_Display.H>
+#include <FL/fl_draw.H>
+
+#include <cstring>
+#include <vector>
+
+#include "pm_resources.h"
+
+namespace {
+
+// The Warp 4 palette.
+const Fl_Color kFace = fl_rgb_color(204, 204, 204);
+const Fl_Color kRibbon = fl_rgb_color(0, 128, 128);
+
+void post(HWND h, ULONG msg, MPARAM mp1 = 0) { WinPostMsg(h, msg, mp1, 0); }
+
+// Images decoded from bitmap and pointer resources, kept for the run.
+Fl_RGB_Image* resource_image(ULONG type, ULONG id) {
+  static std::map<std::pair<ULONG, ULONG>, Fl_RGB_Image*> cache;
+  auto key = std::make_pair(type, id);
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  const void* data;
+  ULONG size;
+  PmImage img;
+  Fl_RGB_Image* out = nullptr;
+  if (pm_find_resource(type, id, &data, &size) && pm_decode_bitmap(data, size, &img)) {
+    const bool pointer = type == RT_POINTER;
+    const int depth = pointer ? 4 : 3;
+    auto* bytes = new uchar[(size_t)img.width * img.height * depth];
+    // A pointer's bottom-left colour is its transparent one.
+    uint32_t clear = img.pixels[(size_t)(img.height - 1) * img.width];
+    for (size_t i = 0; i < img.pixels.size(); ++i) {
+      uint32_t p = img.pixels[i];
+      bytes[i * depth] = (uchar)(p >> 16);
+      bytes[i * depth + 1] = (uchar)(p >> 8);
+      bytes[i * depth + 2] = (uchar)p;
+      if (pointer) bytes[i * depth + 3] = p == clear ? 0 : 255;
+    }
+    out = new Fl_RGB_Image(bytes, img.width, img.height, depth);
+    out->alloc_array = 1;
+  }
+  cache[key] = out;
+  return out;
+}
+
+// Static text, group box and bitmap.
+class StaticWidget : public Fl_Widget {
+ public:
+  StaticWidget(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {}
+  void draw() override {
+    fl_push_clip(x(), y(), w(), h());
+    fl_color(kFace);
+    fl_rectf(x(), y(), w(), h());
+    int face, size;
+    pm_fltk_font(font, &face, &size);
+    fl_font(face, size);
+    switch (style & 0x7F) {
+      case SS_GROUPBOX: {
+        int top = text.empty() ? y() + h() / 2 - 1 : y() + size / 2;
+        if (h() <= 8) top = y() + h() / 2 - 1;
+        fl_draw_box(FL_ENGRAVED_FRAME, x(), top, w(), std::max(2, y() + h() - top), kFace);
+        if (!text.empty()) {
+          int tw = (int)fl_width(text.c_str()) + 4;
+          fl_color(kFace);
+          fl_rectf(x() + 6, y(), tw, size + 2);
+          fl_color(FL_BLACK);
+          fl_draw(text.c_str(), x() + 8, y() + size);
+        }
+        break;
+      }
+      case SS_BITMAP:
+      case SS_ICON:
+        if (image) image->draw(x(), y() + h() - image->h());  // anchored at the lower left, as PM draws it
+        break;
+      default: {
+        Fl_Align a = FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_CLIP;
+        a |= (style & DT_CENTER) ? 0 : (style & DT_RIGHT) ? FL_ALIGN_RIGHT : FL_ALIGN_LEFT;
+        if (style & DT_VCENTER) a &= ~FL_ALIGN_TOP;
+        if (style & DT_WORDBREAK) a |= FL_ALIGN_WRAP;
+        fl_color(active ? FL_BLACK : fl_inactive(FL_BLACK));
+        fl_draw(text.c_str(), x(), y(), w(), h(), a, nullptr, 0);
+      }
+    }
+    fl_pop_clip();
+  }
+  std::string text, font;
+  ULONG style = 0;
+  bool active = true;
+  Fl_RGB_Image* image = nullptr;
+};
+
+// Push button: a click is posted to the button's thread.
+class PushWidget : public Fl_Button {
+ public:
+  PushWidget(HWND h, int x, int y, int w, int hh) : Fl_Button(x, y, w, hh), hwnd(h) {
+    callback([](Fl_Widget*, void* p) { post(((PushWidget*)p)->hwnd, PMI_CLICK); }, this);
+    box(FL_UP_BOX);
+    down_box(FL_DOWN_BOX);
+    color(kFace);
+  }
+  void draw() override {
+    Fl_Button::draw();
+    if (is_default) fl_draw_box(FL_BORDER_FRAME, x(), y(), w(), h(), FL_BLACK);
+  }
+  HWND hwnd;
+  bool is_default = false;
+};
+
+// Check boxes and radio buttons keep the model's state: a click only asks.
+template <typename Base>
+class ChoiceButton : public Base {
+ public:
+  ChoiceButton(HWND h, int x, int y, int w, int hh) : Base(x, y, w, hh), hwnd(h) {
+    Base::color(kFace);
+    Base::selection_color(FL_BLACK);
+  }
+  int handle(int e) override {
+    switch (e) {
+      case FL_PUSH:
+        return 1;
+      case FL_RELEASE:
+        if (Fl::event_inside(this)) post(hwnd, PMI_CLICK);
+        return 1;
+      case FL_KEYBOARD:
+        if (Fl::focus() == this && Fl::event_key() == ' ') {
+          post(hwnd, PMI_CLICK);
+          return 1;
+        }
+        return 0;
+      default:
+        return Base::handle(e);
+    }
+  }
+  HWND hwnd;
+};
+
+class EntryWidget : public Fl_Input {
+ public:
+  EntryWidget(HWND h, int x, int y, int w, int hh) : Fl_Input(x, y, w, hh), hwnd(h) {
+    when(FL_WHEN_CHANGED);
+    callback([](Fl_Widget* w, void*) {
+      auto* e = (EntryWidget*)w;
+      post(e->hwnd, PMI_SETTEXT, MPFROMP(new std::string(e->value())));
+    });
+    box(FL_DOWN_BOX);
+  }
+  HWND hwnd;
+  std::string last_model = "\x01";
+};
+
+class ComboWidget : public Fl_Choice {
+ public:
+  ComboWidget(HWND h, int x, int y, int w, int hh) : Fl_Choice(x, y, w, hh), hwnd(h) {
+    callback([](Fl_Widget* w, void*) {
+      auto* c = (ComboWidget*)w;
+      post(c->hwnd, PMI_SELECT, MPFROMLONG((ULONG)c->value()));
+    });
+    box(FL_DOWN_BOX);
+    down_box(FL_UP_BOX);
+    color(FL_WHITE);
+  }
+  HWND hwnd;
+  std::vector<std::string> items;
+};
+
+// The container's detail view: one line per record, icon and name.
+class ContainerWidget : public Fl_Hold_Browser {
+ public:
+  ContainerWidget(HWND h, int x, int y, int w, int hh) : Fl_Hold_Browser(x, y, w, hh), hwnd(h) {
+    when(FL_WHEN_CHANGED | FL_WHEN_NOT_CHANGED);
+    callback([](Fl_Widget* w, void*) {
+      auto* c = (ContainerWidget*)w;
+      // Double click on a record, or on empty space.
+      if (Fl::event() == FL_PUSH && Fl::event_clicks()) post(c->hwnd, PMI_ENTER, MPFROMLONG((ULONG)(c->value() - 1)));
+    });
+    box(FL_DOWN_BOX);
+    color(FL_WHITE);
+  }
+  int handle(int e) override {
+    if (e == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
+      post(hwnd, PMI_ENTER, MPFROMLONG((ULONG)(value() - 1)));
+      return 1;
+    }
+    return Fl_Hold_Browser::handle(e);
+  }
+  HWND hwnd;
+  std::vector<std::string> lines;
+};
+
+// Read-only slider: a sunken shaft, the ribbon up to the arm, the arm, ticks.
+class SliderWidget : public Fl_Widget {
+ public:
+  SliderWidget(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {}
+  void draw() override {
+    fl_color(kFace);
+    fl_rectf(x(), y(), w(), h());
+    int sx = x() + 6, sy = y() + h() / 2 - 3;
+    fl_draw_box(FL_DOWN_BOX, sx - 2, sy, length + 4, 7, FL_WHITE);
+    int pos = std::max(0, std::min(arm, length - 1));
+    if (ribbon && pos > 0) {
+      fl_color(kRibbon);
+      fl_rectf(sx, sy + 2, pos, 3);
+    }
+    fl_draw_box(FL_UP_BOX, sx + pos - 4, y() + 1, 9, h() - 2, kFace);
+    if (ticks > 1 && spacing > 0) {
+      fl_color(FL_BLACK);
+      for (int i = 0; i < ticks; ++i) fl_line(sx + i * spacing, y() + h() - 2, sx + i * spacing, y() + h());
+    }
+  }
+  int length = 1, arm = 0, ticks = 0, spacing = 0;
+  bool ribbon = false;
+};
+
+class MleWidget : public Fl_Text_Display {
+ public:
+  MleWidget(int x, int y, int w, int h) : Fl_Text_Display(x, y, w, h), text(new Fl_Text_Buffer) {
+    buffer(text);
+    box(FL_DOWN_BOX);
+    color(FL_WHITE);
+  }
+  ~MleWidget() override {
+    buffer(nullptr);
+    delete text;
+  }
+  Fl_Text_Buffer* text;
+  std::string shown;
+};
+
+// A user class window (a standard window's client): a plain face.
+class PlainWidget : public Fl_Widget {
+ public:
+  PlainWidget(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {}
+  void draw() override {
+    fl_color(kFace);
+    fl_rectf(x(), y(), w(), h());
+  }
+};
+
+}  // namespace
+
+void pm_fltk_font(const std::string& name, int* face, int* size) {
+  int points = atoi(name.c_str());
+  if (points <= 0) points = 9;
+  *size = points * 4 / 3;  // points at 96 dots per inch
+  bool bold = name.find("Bold") != std::string::npos || name.find("System") != std::string::npos;
+  *face = bold ? FL_HELVETICA_BOLD : FL_HELVETICA;
+}
+
+std::string pm_fltk_utf8(const std::string& in) {
+  // The upper half of code page 850.
+  static const char16_t cp850[128] = {
+      0xC7, 0xFC, 0xE9, 0xE2, 0xE4, 0xE0, 0xE5, 0xE7, 0xEA, 0xEB, 0xE8, 0xEF, 0xEE, 0xEC, 0xC4, 0xC5,
+      0xC9, 0xE6, 0xC6, 0xF4, 0xF6, 0xF2, 0xFB, 0xF9, 0xFF, 0xD6, 0xDC, 0xF8, 0xA3, 0xD8, 0xD7, 0x192,
+      0xE1, 0xED, 0xF3, 0xFA, 0xF1, 0xD1, 0xAA, 0xBA, 0xBF, 0xAE, 0xAC, 0xBD, 0xBC, 0xA1, 0xAB, 0xBB,
+      0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0xC1, 0xC2, 0xC0, 0xA9, 0x2563, 0x2551, 0x2557, 0x255D, 0xA2, 0xA5, 0x2510,
+      0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0xE3, 0xC3, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0xA4,
+      0xF0, 0xD0, 0xCA, 0xCB, 0xC8, 0x131, 0xCD, 0xCE, 0xCF, 0x2518, 0x250C, 0x2588, 0x2584, 0xA6, 0xCC, 0x2580,
+      0xD3, 0xDF, 0xD4, 0xD2, 0xF5, 0xD5, 0xB5, 0xFE, 0xDE, 0xDA, 0xDB, 0xD9, 0xFD, 0xDD, 0xAF, 0xB4,
+      0xAD, 0xB1, 0x2017, 0xBE, 0xB6, 0xA7, 0xF7, 0xB8, 0xB0, 0xA8, 0xB7, 0xB9, 0xB3, 0xB2, 0x25A0, 0xA0};
+  std::string out;
+  for (unsigned char c : in) {
+    unsigned u = c < 0x80 ? c : cp850[c - 0x80];
+    if (u < 0x80) {
+      out += (char)u;
+    } else if (u < 0x800) {
+      out += (char)(0xC0 | (u >> 6));
+      out += (char)(0x80 | (u & 0x3F));
+    } else {
+      out += (char)(0xE0 | (u >> 12));
+      out += (char)(0x80 | ((u >> 6) & 0x3F));
+      out += (char)(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
+}
+
+Fl_Widget* pm_fltk_make_widget(const PmWindow* w, int x, int y, int cx, int cy) {
+  switch (w->kind) {
+    case PmKind::Static:
+      return new StaticWidget(x, y, cx, cy);
+    case PmKind::Button:
+      switch (w->style & 0xF) {
+        case BS_CHECKBOX:
+        case BS_AUTOCHECKBOX:
+        case BS_3STATE:
+        case BS_AUTO3STATE:
+          return new ChoiceButton<Fl_Check_Button>(w->hwnd, x, y, cx, cy);
+        case BS_RADIOBUTTON:
+        case BS_AUTORADIOBUTTON:
+          return new ChoiceButton<Fl_Round_Button>(w->hwnd, x, y, cx, cy);
+        default:
+          return new PushWidget(w->hwnd, x, y, cx, cy);
+      }
+    case PmKind::Entry:
+      return new EntryWidget(w->hwnd, x, y, cx, cy);
+    case PmKind::Combo:
+    case PmKind::ListBox:
+      // A drop-down list shows its closed height: one line.
+      return new ComboWidget(w->hwnd, x, y + std::max(0, cy - 24), cx, std::min(cy, 24));
+    case PmKind::Container:
+      return new ContainerWidget(w->hwnd, x, y, cx, cy);
+    case PmKind::Slider:
+      return new SliderWidget(x, y, cx, cy);
+    case PmKind::Mle:
+      return new MleWidget(x, y, cx, cy);
+    case PmKind::User:
+      return new PlainWidget(x, y, cx, cy);
+    default:
+      return nullptr;
+  }
+}
+
+void pm_fltk_update_widget(Fl_Widget* wd, const PmWindow* w, int x, int y, int cx, int cy) {
+  if (w->kind == PmKind::Entry && (w->style & ES_MARGIN)) {
+    // The margin lies outside the entry field's rectangle.
+    x -= 3, y -= 3, cx += 6, cy += 6;
+  }
+  int face, size;
+  pm_fltk_font(w->font, &face, &size);
+  wd->labelfont(face);
+  wd->labelsize(size);
+  if (w->kind == PmKind::Combo || w->kind == PmKind::ListBox)
+    wd->resize(x, y + std::max(0, cy - 24), cx, std::min(cy, 24));
+  else
+    wd->resize(x, y, cx, cy);
+  if (w->visible)
+    wd->show();
+  else
+    wd->hide();
+  if (w->enabled)
+    wd->activate();
+  else
+    wd->deactivate();
+  std::string text = pm_fltk_utf8(w->text);
+  switch (w->kind) {
+    case PmKind::Static: {
+      auto* s = (StaticWidget*)wd;
+      s->text = text;
+      s->font = w->font;
+      s->style = w->style;
+      s->active = w->enabled;
+      if ((w->style & 0x7F) == SS_BITMAP || (w->style & 0x7F) == SS_ICON) {
+        ULONG id = (w->text.size() > 1 && w->text[0] == '#') ? (ULONG)atol(w->text.c_str() + 1) : w->id;
+        s->image = resource_image((w->style & 0x7F) == SS_ICON ? RT_POINTER : RT_BITMAP, id);
+      }
+      break;
+    }
+    case PmKind::Button:
+      wd->copy_label(text.c_str());
+      if (auto* p = dynamic_cast<PushWidget*>(wd)) {
+        p->is_default = (w->style & BS_DEFAULT) != 0;
+      } else {
+        ((Fl_Button*)wd)->value(w->check != 0);
+      }
+      wd->align(FL_ALIGN_INSIDE | ((w->style & 0xF) == BS_PUSHBUTTON ? FL_ALIGN_CENTER : FL_ALIGN_LEFT));
+      break;
+    case PmKind::Entry: {
+      auto* e = (EntryWidget*)wd;
+      e->textfont(face);
+      e->textsize(size);
+      e->maximum_size((int)w->text_limit);
+      // Only the program's own changes are copied: typing is not undone by
+      // the model catching up.
+      if (w->text != e->last_model) {
+        e->last_model = w->text;
+        if (text != e->value()) e->value(text.c_str());
+      }
+      break;
+    }
+    case PmKind::Combo:
+    case PmKind::ListBox: {
+      auto* c = (ComboWidget*)wd;
+      c->textfont(face);
+      c->textsize(size);
+      if (c->items != w->items) {
+        c->items = w->items;
+        c->clear();
+        for (const auto& item : w->items) {
+          // Menu paths treat '/' and '&' specially; add them as plain labels.
+          int i = c->add("x");
+          c->replace(i, pm_fltk_utf8(item).c_str());
+        }
+      }
+      if (w->selection >= 0 && w->selection < (LONG)w->items.size())
+        c->value((int)w->selection);
+      else
+        c->value(-1);
+      break;
+    }
+    case PmKind::Container: {
+      auto* c = (ContainerWidget*)wd;
+      c->textfont(face);
+      c->textsize(size);
+      std::vector<std::string> lines;
+      for (const auto& row : w->cnr->rows) {
+        std::string name = row.name;
+        for (const auto& cell : row.cells)
+          if (!cell.empty()) name = cell;
+        lines.push_back("@." + pm_fltk_utf8(name));
+      }
+      if (lines != c->lines) {
+        c->lines = lines;
+        c->clear();
+        for (size_t i = 0; i < lines.size(); ++i) {
+          c->add(lines[i].c_str());
+          HPOINTER icon = w->cnr->rows[i].icon;
+          if (icon >= kPmPointerBase)
+            if (Fl_RGB_Image* img = resource_image(RT_POINTER, icon - kPmPointerBase)) c->icon((int)i + 1, img);
+        }
+      }
+      if (w->cnr->selected >= 0) c->value((int)w->cnr->selected + 1);
+      break;
+    }
+    case PmKind::Slider: {
+      auto* s = (SliderWidget*)wd;
+      s->length = pm_slider_length(w);
+      s->arm = w->arm;
+      s->ribbon = (w->style & SLS_RIBBONSTRIP) != 0;
+      s->ticks = w->slider.usScale1Increments;
+      s->spacing = w->slider.usScale1Spacing;
+      break;
+    }
+    case PmKind::Mle: {
+      auto* m = (MleWidget*)wd;
+      m->textfont(face);
+      m->textsize(size);
+      if (w->style & MLS_WORDWRAP) m->wrap_mode(Fl_Text_Display::WRAP_AT_BOUNDS, 0);
+      std::string shown = pm_fltk_utf8(pm_mle_display_text(w->text));
+      if (shown != m->shown) {
+        m->shown = shown;
+        m->text->text(shown.c_str());
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  wd->redraw();
+}
+
+PmTopWindow::PmTopWindow(HWND h, int w, int hh) : Fl_Double_Window(w, hh), hwnd(h) {
+  color(kFace);
+  // The window manager's close button: WM_CLOSE to the frame. Escape reaches
+  // the callback too: Cancel for a dialog. FLTK never hides it by itself.
+  callback([](Fl_Widget* w, void*) {
+    auto* t = (PmTopWindow*)w;
+    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) {
+      if (t->is_msgbox)
+        post(t->hwnd, PMI_ESCAPE);
+      else
+        WinPostMsg(t->hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+      return;
+    }
+    post(t->hwnd, WM_CLOSE);
+  });
+}
+
+int PmTopWindow::handle(int e) {
+  if (e == FL_SHORTCUT && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
+    // Enter presses the default push button.
+    for (auto& [h, wd] : controls) {
+      auto* p = dynamic_cast<PushWidget*>(wd);
+      if (p && p->is_default && p->active()) {
+        post(h, PMI_CLICK);
+        return 1;
+      }
+    }
+  }
+  return Fl_Double_Window::handle(e);
+}
+
+void PmTopWindow::draw() {
+  Fl_Double_Window::draw();
+  if (!is_msgbox) return;
+  // The box's icon and text above its buttons.
+  int icon = box_style & 0x00F0;
+  int cx = 30, cy = 30;
+  if (icon) {
+    Fl_Color c = icon == MB_ICONHAND ? FL_RED : icon == MB_ICONEXCLAMATION ? FL_YELLOW : fl_rgb_color(0, 0, 160);
+    fl_color(c);
+    fl_pie(cx - 14, cy - 14, 28, 28, 0, 360);
+    fl_color(icon == MB_ICONEXCLAMATION ? FL_BLACK : FL_WHITE);
+    fl_font(FL_TIMES_BOLD, 20);
+    const char* mark = icon == MB_ICONHAND ? "X" : icon == MB_ICONEXCLAMATION ? "!" : icon == MB_ICONQUESTION ? "?" : "i";
+    fl_draw(mark, cx - 14, cy - 14, 28, 28, FL_ALIGN_CENTER);
+  }
+  fl_color(FL_BLACK);
+  fl_font(FL_HELVETICA, 12);
+  fl_draw(box_text.c_str(), 56, 10, w() - 66, h() - 56, FL_ALIGN_TOP_LEFT | FL_ALIGN_WRAP | FL_ALIGN_INSIDE, nullptr, 0);
+}

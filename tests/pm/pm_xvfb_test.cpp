@@ -1,1 +1,122 @@
-// soon
+// A real window under Xvfb: the sample dialog drawn by FLTK, a button
+// clicked with xdotool, the dialog's result checked, and a screenshot kept
+// in the build tree's screenshots folder.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include "pm_run.h"
+
+namespace {
+
+bool have(const char* tool) {
+  std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
+  return system(cmd.c_str()) == 0;
+}
+
+std::string capture(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+// Xvfb on a display number no other X server uses, ended with the test.
+class Xvfb {
+ public:
+  bool start() {
+    for (int n = 90 + getpid() % 300, tries = 0; tries < 20; ++n, ++tries) {
+      if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0) continue;
+      if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0) continue;
+      display_ = ":" + std::to_string(n);
+      std::string cmd = "exec Xvfb " + display_ + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1";
+      pid_ = fork();
+      if (pid_ == 0) {
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), (char*)nullptr);
+        _exit(127);
+      }
+      // Ready when a client can talk to it.
+      for (int i = 0; i < 100; ++i) {
+        if (system(("DISPLAY=" + display_ + " xdotool getdisplaygeometry >/dev/null 2>&1").c_str()) == 0) return true;
+        int status;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) break;  // lost the race for this number
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      stop();
+    }
+    return false;
+  }
+  void stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+  ~Xvfb() { stop(); }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+TEST(PmXvfb, SampleDialogClickedWithXdotool) {
+  if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  Xvfb x;
+  ASSERT_TRUE(x.start()) << "Xvfb did not start";
+  std::string dir = temp_dir();
+  pid_t pid = 0;
+  run_program({PM_SAMPLE}, {"DISPLAY=" + x.display(), "OS2_PM=fltk", "OS2_PM_TRANSCRIPT=" + dir + "/transcript"}, dir,
+              &pid, false);
+  ASSERT_GT(pid, 0);
+  std::string env = "DISPLAY=" + x.display() + " ";
+  std::string win = capture(env + "timeout 10 xdotool search --sync --name '^Test$' | head -1");
+  ASSERT_FALSE(win.empty()) << "the dialog window did not appear";
+
+  // Settle, then keep what the person sees.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  mkdir(PM_SCREENSHOTS, 0755);
+  std::string shot = std::string(PM_SCREENSHOTS) + "/pm-sample-dialog.png";
+  if (have("import")) {
+    EXPECT_EQ(system((env + "import -window root " + shot).c_str()), 0);
+    struct stat st;
+    EXPECT_EQ(stat(shot.c_str(), &st), 0);
+  }
+
+  // Cancel: template position 50,5 (40 x 12 dialog units) = 75,10 (60 x 24)
+  // pixels in the frame; the window shows the frame below its 20-pixel title
+  // bar and inside its 3-pixel dialog border.
+  std::string geometry = capture(env + "xdotool getwindowgeometry --shell " + win + " | grep HEIGHT");
+  int height = atoi(geometry.substr(geometry.find('=') + 1).c_str());
+  ASSERT_GT(height, 0);
+  int frame_height = height + 20 + 2 * 3;
+  int x_in = 75 + 30 - 3;
+  int y_in = (frame_height - 3 - 20) - (10 + 12);
+  EXPECT_EQ(system((env + "xdotool mousemove --window " + win + " " + std::to_string(x_in) + " " +
+                    std::to_string(y_in) + " click 1")
+                       .c_str()),
+            0);
+
+  int status = 0;
+  for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (kill(pid, 0) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "the sample did not end after the click";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(read_file(dir + "/out").rfind("result 2 ", 0), 0u) << read_file(dir + "/out") << read_file(dir + "/err");
+  EXPECT_EQ(read_file(dir + "/transcript"), "dialog 100\n");
+}
+
+}  // namespace

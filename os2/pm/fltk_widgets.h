@@ -1,0 +1,43 @@
+// FLTK widgets that show the window model's controls with an OS/2 Warp 4
+// look. They draw from copies taken while syncing with the model and turn a
+// person's input into PM messages posted to the control's own thread.
+#pragma once
+
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Widget.H>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "pm_internal.h"
+
+// One top-level window (dialog, message box, standard window) and the
+// widgets of its controls.
+class PmTopWindow : public Fl_Double_Window {
+ public:
+  PmTopWindow(HWND hwnd, int w, int h);
+  int handle(int event) override;
+  void draw() override;
+
+  HWND hwnd;
+  bool is_msgbox = false;
+  ULONG box_style = 0;
+  std::string box_text;
+  std::string label_text;
+  ULONG version = ~0u;
+  int top = 0;  // model y of the content's top edge (frame cy - border - title bar)
+  int border = 0;
+  std::map<HWND, Fl_Widget*> controls;
+  std::map<HWND, ULONG> control_versions;
+};
+
+// Creates the widget for a model control, or null for kinds drawn by the
+// window itself (title bar).
+Fl_Widget* pm_fltk_make_widget(const PmWindow* w, int x, int y, int cx, int cy);
+// Copies the model's state into the widget.
+void pm_fltk_update_widget(Fl_Widget* widget, const PmWindow* w, int x, int y, int cx, int cy);
+// FLTK font and pixel size for an OS/2 font name such as "9.WarpSans Bold".
+void pm_fltk_font(const std::string& name, int* face, int* size);
+// Text in the system code page (850) as UTF-8 for FLTK.
+std::string pm_fltk_utf8(const std::string& cp850);
