@@ -111,11 +111,11 @@ int load_installer_header() {
       return 1;
     case HEADER_MAGIC_MISSING:
       show_message_box("Could not find Selfinstaller header in executable.");
-      std::exit(2);
+      end_payload_process(2);
     case HEADER_TOO_MANY_PACKAGES:
       show_message_box("The installer header names %d packages; at most %d are supported.",
                        static_cast<int>(install_header.package_count), MAX_PACKAGES);
-      std::exit(2);
+      end_payload_process(2);
     default:
       return 0;
   }
