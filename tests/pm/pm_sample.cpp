@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr ULONG kAsk = 30, kWork = 31;
+constexpr ULONG kAsk = 30, kWork = 31, kQuit = 32;
 constexpr ULONG WM_WORK = WM_USER + 5;
 
 HWND dialog = 0;
@@ -36,6 +36,13 @@ void worker(void*) {
   }
   WinDestroyMsgQueue(hmq);
   WinTerminate(hab);
+}
+
+// Ends the process from a worker thread while the dialog is shown, as the
+// installer's worker does with its exit codes; the output must still arrive.
+void quitter(void*) {
+  printf("bye from the worker");
+  exit(3);
 }
 
 MRESULT dlg_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -81,6 +88,9 @@ MRESULT dlg_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case kWork:
           _beginthread(worker, nullptr, 32768, nullptr);
           return 0;
+        case kQuit:
+          _beginthread(quitter, nullptr, 32768, nullptr);
+          return 0;
         case kOk:
         case kCancel: {
           stop = true;
@@ -109,6 +119,7 @@ MRESULT view_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefW
 const CTLDEF extra_controls[] = {
     {WC_BUTTON, kAsk, BS_PUSHBUTTON | WS_VISIBLE, 140, 5, 40, 12, "Ask", nullptr, nullptr},
     {WC_BUTTON, kWork, BS_PUSHBUTTON | WS_VISIBLE, 185, 5, 40, 12, "Work", nullptr, nullptr},
+    {WC_BUTTON, kQuit, BS_PUSHBUTTON | WS_VISIBLE, 230, 5, 40, 12, "Quit", nullptr, nullptr},
 };
 
 }  // namespace

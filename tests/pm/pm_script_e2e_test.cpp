@@ -54,6 +54,12 @@ TEST(PmScript, MessageActionLandsBetweenTwoSends) {
   EXPECT_EQ(s.r.out.rfind("result 2 answer 0 entered - sends 3 ", 0), 0u) << s.r.out;
 }
 
+TEST(PmScript, ExitFromAWorkerThreadFlushesOutputAndKeepsItsCode) {
+  Scripted s = play("dialog 100\nclick 32\n");
+  EXPECT_EQ(s.r.code, 3) << s.r.err;
+  EXPECT_EQ(s.r.out, "bye from the worker");
+}
+
 TEST(PmScript, ViewerWindowAndClose) {
   Scripted s = play("window readme.txt\nclose\n", {"viewer"});
   EXPECT_EQ(s.r.code, 0) << s.r.err;

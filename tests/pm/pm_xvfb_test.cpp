@@ -73,50 +73,60 @@ TEST(PmXvfb, SampleDialogClickedWithXdotool) {
   if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
   Xvfb x;
   ASSERT_TRUE(x.start()) << "Xvfb did not start";
-  std::string dir = temp_dir();
-  pid_t pid = 0;
-  run_program({PM_SAMPLE}, {"DISPLAY=" + x.display(), "OS2_PM=fltk", "OS2_PM_TRANSCRIPT=" + dir + "/transcript"}, dir,
-              &pid, false);
-  ASSERT_GT(pid, 0);
   std::string env = "DISPLAY=" + x.display() + " ";
-  std::string win = capture(env + "timeout 10 xdotool search --sync --name '^Test$' | head -1");
-  ASSERT_FALSE(win.empty()) << "the dialog window did not appear";
-
-  // Settle, then keep what the person sees.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  mkdir(PM_SCREENSHOTS, 0755);
-  std::string shot = std::string(PM_SCREENSHOTS) + "/pm-sample-dialog.png";
-  if (have("import")) {
-    EXPECT_EQ(system((env + "import -window root " + shot).c_str()), 0);
-    struct stat st;
-    EXPECT_EQ(stat(shot.c_str(), &st), 0);
+  struct Case {
+    const char* button;
+    int x_units;  // the button's template x; every button is 40 x 12 units at y 5
+    int code;
+    const char* out;
+    const char* screenshot;
+  } cases[] = {
+      {"Cancel", 50, 0, "result 2 ", "pm-sample-dialog.png"},
+      // exit() on a worker thread while the renderer runs: output kept, no crash.
+      {"Quit", 230, 3, "bye from the worker", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    std::string dir = temp_dir();
+    pid_t pid = 0;
+    run_program({PM_SAMPLE}, {"DISPLAY=" + x.display(), "OS2_PM=fltk", "OS2_PM_TRANSCRIPT=" + dir + "/transcript"},
+                dir, &pid, false);
+    ASSERT_GT(pid, 0);
+    std::string win = capture(env + "timeout 10 xdotool search --sync --name '^Test$' | head -1");
+    ASSERT_FALSE(win.empty()) << "the dialog window did not appear";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (c.screenshot && have("import")) {
+      mkdir(PM_SCREENSHOTS, 0755);
+      std::string shot = std::string(PM_SCREENSHOTS) + "/" + c.screenshot;
+      EXPECT_EQ(system((env + "import -window root " + shot).c_str()), 0);
+      struct stat st;
+      EXPECT_EQ(stat(shot.c_str(), &st), 0);
+    }
+    // Template units to pixels: x * 3 / 2, y * 2. The window shows the frame
+    // below its 20-pixel title bar and inside its 3-pixel dialog border.
+    std::string geometry = capture(env + "xdotool getwindowgeometry --shell " + win + " | grep HEIGHT");
+    int height = atoi(geometry.substr(geometry.find('=') + 1).c_str());
+    ASSERT_GT(height, 0);
+    int frame_height = height + 20 + 2 * 3;
+    int x_in = c.x_units * 3 / 2 + 30 - 3;
+    int y_in = (frame_height - 3 - 20) - (10 + 12);
+    EXPECT_EQ(system((env + "xdotool mousemove --window " + win + " " + std::to_string(x_in) + " " +
+                      std::to_string(y_in) + " click 1")
+                         .c_str()),
+              0);
+    int status = 0;
+    for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (kill(pid, 0) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      FAIL() << "the sample did not end after the click";
+    }
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), c.code);
+    EXPECT_EQ(read_file(dir + "/out").rfind(c.out, 0), 0u) << read_file(dir + "/out") << read_file(dir + "/err");
+    EXPECT_EQ(read_file(dir + "/transcript"), "dialog 100\n");
   }
-
-  // Cancel: template position 50,5 (40 x 12 dialog units) = 75,10 (60 x 24)
-  // pixels in the frame; the window shows the frame below its 20-pixel title
-  // bar and inside its 3-pixel dialog border.
-  std::string geometry = capture(env + "xdotool getwindowgeometry --shell " + win + " | grep HEIGHT");
-  int height = atoi(geometry.substr(geometry.find('=') + 1).c_str());
-  ASSERT_GT(height, 0);
-  int frame_height = height + 20 + 2 * 3;
-  int x_in = 75 + 30 - 3;
-  int y_in = (frame_height - 3 - 20) - (10 + 12);
-  EXPECT_EQ(system((env + "xdotool mousemove --window " + win + " " + std::to_string(x_in) + " " +
-                    std::to_string(y_in) + " click 1")
-                       .c_str()),
-            0);
-
-  int status = 0;
-  for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  if (kill(pid, 0) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    FAIL() << "the sample did not end after the click";
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(read_file(dir + "/out").rfind("result 2 ", 0), 0u) << read_file(dir + "/out") << read_file(dir + "/err");
-  EXPECT_EQ(read_file(dir + "/transcript"), "dialog 100\n");
 }
 
 }  // namespace
