@@ -1,0 +1,31 @@
+// The progress page (index 10), which runs the install worker, and the
+// finish page (index 11), which ends the install log and may restart.
+#pragma once
+
+#include <cstdint>
+
+#include "os2.h"
+
+#define DELETE_QUESTION "Do you wish to delete the files that were already copied?"
+#define WORKER_START_FAILED_MESSAGE "The installation could not be started."
+#define WORKER_STACK_SIZE 32768
+
+// Length of the progress slider in pixels, queried once and kept.
+extern int32_t slider_range;
+
+// Set when the progress page started the worker, and when the page has
+// handled the worker's WM_INSTALL_DONE: until then Exit only asks the
+// worker to stop, so the program never ends in the middle of its work.
+extern int32_t worker_started;
+extern int32_t install_done_handled;
+
+void enter_progress_page(HWND page);
+void install_progress(HWND page);
+void install_done(HWND page);
+void enter_finish_page(HWND page);
+
+// Slider arm position for `done` of `total` members on a slider `range`
+// pixels long: the last pixel when all are done, always within the slider.
+LONG slider_position(int32_t done, int32_t total, int32_t range);
+
+void reset_progress_pages();
