@@ -87,9 +87,9 @@ APIRET fill(Search& s, PVOID buf, ULONG cb, PULONG pcount) {
   return s.next < s.entries.size() ? ERROR_BUFFER_OVERFLOW : ERROR_NO_MORE_FILES;
 }
 
-APIRET collect(const char* spec, ULONG filter, Search& s) {
+APIRET collect(const char* wanted, ULONG filter, Search& s) {
   ResolvedPath p;
-  int rc = resolve_path(spec, p, RESOLVE_WILDCARD_LAST);
+  int rc = resolve_path(wanted, p, RESOLVE_WILDCARD_LAST);
   if (rc != NO_ERROR) return rc;
   if (p.given.empty()) return ERROR_NO_MORE_FILES;  // a bare root names no entry
   if (!p.parent_is_dir) return ERROR_PATH_NOT_FOUND;

@@ -8,12 +8,12 @@
 namespace {
 
 // All names a search yields, one entry per call, as the directory browser does.
-APIRET find_all(const char* spec, ULONG attrs, std::vector<std::string>& names) {
+APIRET find_all(const char* wanted, ULONG attrs, std::vector<std::string>& names) {
   names.clear();
   HDIR h = HDIR_CREATE;
   FILEFINDBUF3 buf;
   ULONG count = 1;
-  APIRET rc = DosFindFirst(spec, &h, attrs, &buf, sizeof buf, &count, FIL_STANDARD);
+  APIRET rc = DosFindFirst(wanted, &h, attrs, &buf, sizeof buf, &count, FIL_STANDARD);
   if (rc != NO_ERROR) return rc;
   do {
     names.push_back(std::string(buf.achName, buf.cchName));
@@ -45,7 +45,7 @@ class Find : public CpSandbox {
 
 TEST_F(Find, WildcardsMatchAsOnOs2) {
   const struct {
-    const char* spec;
+    const char* wanted;
     ULONG attrs;
     const char* names;
   } cases[] = {
@@ -64,8 +64,8 @@ TEST_F(Find, WildcardsMatchAsOnOs2) {
   };
   std::vector<std::string> names;
   for (const auto& c : cases) {
-    ASSERT_EQ(find_all(c.spec, c.attrs, names), NO_ERROR) << c.spec;
-    EXPECT_EQ(joined(names), c.names) << c.spec << " attrs " << c.attrs;
+    ASSERT_EQ(find_all(c.wanted, c.attrs, names), NO_ERROR) << c.wanted;
+    EXPECT_EQ(joined(names), c.names) << c.wanted << " attrs " << c.attrs;
   }
 }
 
