@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -275,7 +276,7 @@ int build_installer(const PayloadDescription& description, const BuildOptions& o
 
   WorkFolder work(options.output);
   if (work.path.empty()) {
-    error = "cannot create a work folder beside " + options.output;
+    error = "cannot create a work folder beside " + options.output + ": " + std::strerror(errno);
     return 1;
   }
 
