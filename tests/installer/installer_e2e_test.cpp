@@ -447,4 +447,46 @@ TEST_F(InstallerE2E, ParentFolderBlockedByAFile) {
                                    box("User aborted installation!"));
   EXPECT_FALSE(sandbox.exists("C:\\z.txt"));
 }
+// The demo product's two packages, installed with the driver activated.
+TEST_F(InstallerE2E, DemoProductInstalls) {
+  const fs::path demo = KX_DEMO_DIR;
+  if (!fs::exists(demo / "brightline.kxp") || !fs::exists(demo / "files" / "main"))
+    GTEST_SKIP() << "the demo product is not built at " << demo;
+  Sandbox sandbox;
+  RunOptions options;
+  options.script = START_AND_FINISH;
+  options.env = {{"KX_TEST_ACTIVATE", "1"}};
+  const RunResult result =
+      sandbox.run(sandbox.build_installer(read_host_file((demo / "brightline.kxp").string())), options);
+  ASSERT_EQ(result.exit_code, 0) << result.errors;
+  EXPECT_EQ(result.transcript, "dialog 329\n");
+
+  const std::string log = sandbox.read(LOG);
+  size_t files = 0;
+  for (const char* package : {"misc", "main"}) {
+    const fs::path top = demo / "files" / package;
+    for (const auto& entry : fs::recursive_directory_iterator(top)) {
+      if (!entry.is_regular_file()) continue;
+      std::string relative = fs::relative(entry.path(), top).string();
+      for (char& c : relative)
+        if (c == '/') c = '\\';
+      if (relative.rfind("USERDIR\\", 0) == 0) relative = "QRX" + relative.substr(7);
+      const std::string os2 = "C:\\" + relative;
+      SCOPED_TRACE(os2);
+      ++files;
+      ASSERT_EQ(sandbox.read(os2), read_host_file(entry.path().string()));
+      EXPECT_NE(log.find("<FileInst>," + os2 + "\r\n"), std::string::npos);
+      struct stat source, installed;
+      ASSERT_EQ(stat(entry.path().c_str(), &source), 0);
+      ASSERT_EQ(stat(sandbox.host(os2).c_str(), &installed), 0);
+      EXPECT_EQ(installed.st_mtime, source.st_mtime - source.st_mtime % 2);
+    }
+  }
+  size_t logged = 0;
+  for (size_t at = log.find("<FileInst>,"); at != std::string::npos; at = log.find("<FileInst>,", at + 1)) ++logged;
+  EXPECT_EQ(logged, files);
+  EXPECT_NE(sandbox.read("C:\\QRX\\disk\\SETUP.OUT").find("status: driver activated"), std::string::npos);
+  EXPECT_NE(result.trace.find("install_state=3 failure_kind=0"), std::string::npos) << result.trace;
+  EXPECT_NE(result.trace.find("setup_out=1"), std::string::npos) << result.trace;
+}
 }  // namespace

@@ -22,6 +22,9 @@ TestMachine::TestMachine(char boot_drive) {
   setenv("OS2_DRIVE_D", (root_ + "/D").c_str(), 1);
   const char boot[2] = {boot_drive, '\0'};
   setenv("OS2_BOOT_DRIVE", boot, 1);
+  // The bare window model: no display, no response file; messages to
+  // page_window 0 go nowhere.
+  setenv("OS2_PM", "none", 1);
   unsetenv("OS2_FREE_MB_C");
   unsetenv("OS2_FREE_MB_D");
   os2_cp_reset();
