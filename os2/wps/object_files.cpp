@@ -62,6 +62,9 @@ std::string launcher_program() {
     beside = beside.substr(0, beside.find_last_of('/') + 1) + "os2-launch";
     if (access(beside.c_str(), X_OK) == 0) return beside;
   }
+#ifdef KX_BUILD_LAUNCHER
+  if (access(KX_BUILD_LAUNCHER, X_OK) == 0) return KX_BUILD_LAUNCHER;
+#endif
   return "os2-launch";
 }
 

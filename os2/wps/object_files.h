@@ -22,7 +22,7 @@ bool wps_is_file_class(const std::string& object_class);
 std::string file_name_for_title(const std::string& title);
 
 // The launcher program: $OS2_LAUNCHER, else "os2-launch" beside the running
-// program, else "os2-launch" as found through PATH.
+// program, else the one of the build tree, else "os2-launch" through PATH.
 std::string launcher_program();
 
 // The argument vector that runs a program object.
