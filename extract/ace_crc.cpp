@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
@@ -23,10 +27,7 @@ constexpr CrcTables make_tables() {
 
 constexpr CrcTables kTables = make_tables();
 
-}  // namespace
-
-uint32_t crc32_accumulate(uint32_t r, const void* bytes, size_t count) {
-  const auto* p = static_cast<const uint8_t*>(bytes);
+uint32_t crc_tables(uint32_t r, const uint8_t* p, size_t count) {
   while (count >= 8) {
     uint32_t lo, hi;
     std::memcpy(&lo, p, 4);
@@ -40,4 +41,93 @@ uint32_t crc32_accumulate(uint32_t r, const void* bytes, size_t count) {
   }
   while (count--) r = kTables[0][(r ^ *p++) & 0xFF] ^ (r >> 8);
   return r;
+}
+
+#if defined(__x86_64__)
+// Carry-less multiplication folds 64 bytes per step into four 128-bit
+// remainders, which are then folded together and reduced (Barrett) to the
+// 32-bit register. Works on the raw register; count is a multiple of 16, at
+// least 64.
+__attribute__((target("pclmul,sse4.1"))) inline __m128i load(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// One 128-bit remainder folded over the next 128 bits (constants in k).
+__attribute__((target("pclmul,sse4.1"))) inline __m128i fold(__m128i acc, __m128i next, __m128i k) {
+  __m128i lo = _mm_clmulepi64_si128(acc, k, 0x00);
+  __m128i hi = _mm_clmulepi64_si128(acc, k, 0x11);
+  return _mm_xor_si128(_mm_xor_si128(hi, next), lo);
+}
+
+__attribute__((target("pclmul,sse4.1"))) uint32_t crc_folded(uint32_t crc, const uint8_t* buf, size_t len) {
+  alignas(16) static const uint64_t k1k2[] = {0x0154442bd4, 0x01c6e41596};
+  alignas(16) static const uint64_t k3k4[] = {0x01751997d0, 0x00ccaa009e};
+  alignas(16) static const uint64_t k5k0[] = {0x0163cd6124, 0x0000000000};
+  alignas(16) static const uint64_t poly[] = {0x01db710641, 0x01f7011641};
+
+  __m128i x1 = load(buf), x2 = load(buf + 16), x3 = load(buf + 32), x4 = load(buf + 48);
+  x1 = _mm_xor_si128(x1, _mm_cvtsi32_si128(static_cast<int>(crc)));
+  __m128i x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(k1k2));
+  buf += 64;
+  len -= 64;
+  while (len >= 64) {
+    __m128i x5 = _mm_clmulepi64_si128(x1, x0, 0x00);
+    __m128i x6 = _mm_clmulepi64_si128(x2, x0, 0x00);
+    __m128i x7 = _mm_clmulepi64_si128(x3, x0, 0x00);
+    __m128i x8 = _mm_clmulepi64_si128(x4, x0, 0x00);
+    x1 = _mm_clmulepi64_si128(x1, x0, 0x11);
+    x2 = _mm_clmulepi64_si128(x2, x0, 0x11);
+    x3 = _mm_clmulepi64_si128(x3, x0, 0x11);
+    x4 = _mm_clmulepi64_si128(x4, x0, 0x11);
+    x1 = _mm_xor_si128(_mm_xor_si128(x1, x5), load(buf));
+    x2 = _mm_xor_si128(_mm_xor_si128(x2, x6), load(buf + 16));
+    x3 = _mm_xor_si128(_mm_xor_si128(x3, x7), load(buf + 32));
+    x4 = _mm_xor_si128(_mm_xor_si128(x4, x8), load(buf + 48));
+    buf += 64;
+    len -= 64;
+  }
+  x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(k3k4));
+  x1 = fold(x1, x2, x0);
+  x1 = fold(x1, x3, x0);
+  x1 = fold(x1, x4, x0);
+  while (len >= 16) {
+    x1 = fold(x1, load(buf), x0);
+    buf += 16;
+    len -= 16;
+  }
+  // 128 bits to 64, then the Barrett reduction.
+  x2 = _mm_clmulepi64_si128(x1, x0, 0x10);
+  x3 = _mm_setr_epi32(~0, 0, ~0, 0);
+  x1 = _mm_srli_si128(x1, 8);
+  x1 = _mm_xor_si128(x1, x2);
+  x0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(k5k0));
+  x2 = _mm_srli_si128(x1, 4);
+  x1 = _mm_and_si128(x1, x3);
+  x1 = _mm_clmulepi64_si128(x1, x0, 0x00);
+  x1 = _mm_xor_si128(x1, x2);
+  x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(poly));
+  x2 = _mm_and_si128(x1, x3);
+  x2 = _mm_clmulepi64_si128(x2, x0, 0x10);
+  x2 = _mm_and_si128(x2, x3);
+  x2 = _mm_clmulepi64_si128(x2, x0, 0x00);
+  x1 = _mm_xor_si128(x1, x2);
+  return static_cast<uint32_t>(_mm_extract_epi32(x1, 1));
+}
+
+const bool kHaveClmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+#endif
+
+}  // namespace
+
+uint32_t crc32_accumulate(uint32_t r, const void* bytes, size_t count) {
+  const auto* p = static_cast<const uint8_t*>(bytes);
+#if defined(__x86_64__)
+  if (kHaveClmul && count >= 64) {
+    const size_t folded = count & ~size_t{15};
+    r = crc_folded(r, p, folded);
+    p += folded;
+    count -= folded;
+  }
+#endif
+  return crc_tables(r, p, count);
 }

@@ -23,8 +23,6 @@ const char MSG_READ_ERROR[] = "\nRead error\n";
 constexpr int kArchive = 0;
 // Bytes reloaded into the bit buffer behind the two words that carry over.
 constexpr int kRefillBytes = LZ_BIT_WORDS * 4 - 8;
-// Bit position (from the buffer's start) at which the buffer is reloaded.
-constexpr int kReloadAt = (LZ_BIT_WORDS - 2) * 32;
 
 inline uint32_t buffer_word(const uint8_t* buffer, int index) {
   uint32_t w;
@@ -44,15 +42,16 @@ struct Bits {
   void skip(int n) {  // n <= 31
     bits <<= n;
     count -= n;
-    // Reload once the word at index 1,022 becomes the current one, exactly
-    // when the word-by-word reader would: what a short read leaves in the
-    // buffer then matches it too.
-    if (next * 32 - count >= kReloadAt) {
-      std::memcpy(buffer, buffer + kRefillBytes, 8);
-      read_packed(buffer + 8, kRefillBytes);
-      next -= LZ_BIT_WORDS - 2;
-    }
-    if (count < 32) {
+    if (count <= 32) {
+      // The word-by-word reader reloads once its position reaches word
+      // 1,022; with the words loaded so far that moment is exactly this one
+      // (words 1,022 and 1,023 then carry over to 0 and 1). Reloading at the
+      // same moment keeps what a short read leaves in the buffer identical.
+      if (next == LZ_BIT_WORDS - 1) {
+        std::memcpy(buffer, buffer + kRefillBytes, 8);
+        read_packed(buffer + 8, kRefillBytes);
+        next = 1;
+      }
       bits |= static_cast<uint64_t>(buffer_word(buffer, next++)) << (32 - count);
       count += 32;
     }
@@ -96,28 +95,64 @@ bool read_code_widths(LzDecoder& d, Bits& b, uint16_t* table, uint8_t* widths, i
   return build_decoding_table(LZ_TABLE_BITS, last, widths, table, d.work) == 0;
 }
 
+void pack_entries(const uint16_t* table, const uint8_t* widths, uint32_t* entries) {
+  for (int e = 0; e < (1 << LZ_TABLE_BITS); ++e) entries[e] = table[e] | static_cast<uint32_t>(widths[table[e]]) << 16;
+}
+
 bool read_block_tables(LzDecoder& d, Bits& b) {
   if (!read_code_widths(d, b, d.main_table, d.main_widths, LZ_MAIN_LAST)) return false;
   if (!read_code_widths(d, b, d.length_table, d.length_widths, LZ_LENGTH_LAST)) return false;
   d.block_left = static_cast<uint16_t>(b.take(15));
+  pack_entries(d.main_table, d.main_widths, d.main_entries);
+  pack_entries(d.length_table, d.length_widths, d.length_entries);
   return true;
 }
 
+template <size_t N>
+inline void copy_bytes(uint8_t* to, const uint8_t* from) {
+  uint8_t piece[N];
+  std::memcpy(piece, from, N);
+  std::memcpy(to, piece, N);
+}
+
 // Copies a match forward, byte for byte in effect, so that a distance shorter
-// than the length repeats the bytes just written. Returns the new position.
+// than the length repeats the bytes just written. Never writes past the
+// match: the bytes behind it are still the window's oldest, which a distance
+// near the window size may yet read. Returns the new position.
 inline uint32_t copy_match(uint8_t* w, uint32_t pos, uint32_t distance, uint32_t length, uint32_t mask) {
   uint32_t src = (pos - distance) & mask;
   const uint32_t safe = mask + 1 - LZ_MAX_MATCH;
   if (src < safe && pos < safe) {
     // Neither end can reach the window's end.
-    if (src >= pos || pos - src >= length) {
-      std::memmove(w + pos, w + src, length);
-    } else if (pos - src >= 8) {
-      uint32_t i = 0;
-      for (; i + 8 <= length; i += 8) std::memcpy(w + pos + i, w + src + i, 8);
-      for (; i < length; ++i) w[pos + i] = w[src + i];
+    uint8_t* to = w + pos;
+    const uint8_t* from = w + src;
+    if (src > pos) {
+      // The source lies a window's lap back, ahead of the destination: the
+      // bytes read are the old ones, as memmove gives them.
+      std::memmove(to, from, length);
+    } else if (pos - src >= 16) {
+      // Pieces of 16 bytes never read what they write themselves; what they
+      // read of earlier pieces is already final. The last piece may overlap
+      // the one before and writes the same bytes again.
+      if (length >= 16) {
+        uint32_t i = 0;
+        for (; i + 16 <= length; i += 16) copy_bytes<16>(to + i, from + i);
+        if (i < length) copy_bytes<16>(to + length - 16, from + length - 16);
+      } else if (length >= 8) {
+        copy_bytes<8>(to, from);
+        copy_bytes<8>(to + length - 8, from + length - 8);
+      } else if (length >= 4) {
+        copy_bytes<4>(to, from);
+        copy_bytes<4>(to + length - 4, from + length - 4);
+      } else {
+        for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
+      }
+    } else if (src == pos) {
+      // A distance of the window size copies the bytes onto themselves.
+    } else if (pos - src == 1) {
+      std::memset(to, *from, length);
     } else {
-      for (uint32_t i = 0; i < length; ++i) w[pos + i] = w[src + i];
+      for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
     }
     return pos + length;
   }
@@ -166,10 +201,10 @@ int lz_chunk(LzDecoder& d, uint8_t* buffer, int capacity) {
   Bits b = load_bits(d);
   uint8_t* const w = d.window;
   const uint32_t mask = d.window_mask;
-  const uint16_t* const main_table = d.main_table;
-  const uint8_t* const main_widths = d.main_widths;
-  const uint16_t* const length_table = d.length_table;
-  const uint8_t* const length_widths = d.length_widths;
+  const uint32_t* const main_entries = d.main_entries;
+  const uint32_t* const length_entries = d.length_entries;
+  uint32_t recent[4] = {d.recent[0], d.recent[1], d.recent[2], d.recent[3]};
+  int recent_index = d.recent_index;
   const int32_t target = d.chunk_target;
   uint32_t pos = d.window_pos;
   uint32_t block_left = d.block_left;
@@ -184,8 +219,9 @@ int lz_chunk(LzDecoder& d, uint8_t* buffer, int capacity) {
       }
       block_left = d.block_left;
     }
-    const uint32_t s = main_table[b.peek(LZ_TABLE_BITS)];
-    b.skip(main_widths[s]);
+    const uint32_t entry = main_entries[b.peek(LZ_TABLE_BITS)];
+    b.skip(static_cast<int>(entry >> 16));
+    const uint32_t s = entry & 0xFFFF;
     block_left = (block_left - 1) & 0xFFFF;
     if (s < 256) {
       w[pos] = static_cast<uint8_t>(s);
@@ -203,25 +239,27 @@ int lz_chunk(LzDecoder& d, uint8_t* buffer, int capacity) {
       } else {
         dist = static_cast<uint32_t>(n);
       }
-      d.recent_index = static_cast<int16_t>((d.recent_index + 1) & 3);
-      d.recent[d.recent_index] = dist;
+      recent_index = (recent_index + 1) & 3;
+      recent[recent_index] = dist;
       base = dist <= 255 ? 2 : dist <= 8191 ? 3 : 4;
     } else {
       const int k = static_cast<int>(s - 256);
-      const int ri = d.recent_index;
-      dist = d.recent[(ri - k) & 3];
-      for (int m = k; m >= 0; --m) d.recent[(ri - m) & 3] = d.recent[(ri - m + 1) & 3];
-      d.recent[ri] = dist;
+      const int ri = recent_index;
+      dist = recent[(ri - k) & 3];
+      for (int m = k; m >= 0; --m) recent[(ri - m) & 3] = recent[(ri - m + 1) & 3];
+      recent[ri] = dist;
       base = k <= 1 ? 2 : 3;
     }
-    const uint32_t l = length_table[b.peek(LZ_TABLE_BITS)];
-    b.skip(length_widths[l]);
-    const uint32_t length = l + base;
+    const uint32_t length_entry = length_entries[b.peek(LZ_TABLE_BITS)];
+    b.skip(static_cast<int>(length_entry >> 16));
+    const uint32_t length = (length_entry & 0xFFFF) + base;
     done += static_cast<int32_t>(length);
     pos = copy_match(w, pos, dist + 1, length, mask) & mask;
   }
   store_bits(d, b);
   d.block_left = static_cast<uint16_t>(block_left);
+  for (int k = 0; k < 4; ++k) d.recent[k] = recent[k];
+  d.recent_index = static_cast<int16_t>(recent_index);
   d.chunk_done = done;
 
   // A match running past the member's end yields nothing beyond it.

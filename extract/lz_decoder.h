@@ -26,7 +26,7 @@ enum : uint8_t { ACE_METHOD_STORED = 0, ACE_METHOD_LZ77 = 1 };
 // of 32-bit little-endian words, reloaded 4,088 bytes at a time (the last two
 // words carry over); words a short read does not reach keep their contents.
 // `bits` holds the next stream bits at its top, `count` of them valid
-// (at least 32 between operations).
+// (at least 33 between operations).
 struct LzBits {
   uint64_t bits;
   int32_t count;
@@ -47,6 +47,10 @@ struct LzDecoder {
   uint16_t length_table[1 << LZ_TABLE_BITS];
   uint8_t length_widths[ACE_MAX_SYMBOLS];
   uint8_t width_code_widths[16];
+  // The two tables with each entry's code width beside its symbol
+  // (symbol | width << 16), so that one lookup gives both.
+  uint32_t main_entries[1 << LZ_TABLE_BITS];
+  uint32_t length_entries[1 << LZ_TABLE_BITS];
   AceCodeWork work;
 
   uint32_t recent[4];

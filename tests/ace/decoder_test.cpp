@@ -177,6 +177,21 @@ TEST(Decoder, SolidWindowCarriesAcrossMembersAndItsEnd) {
   EXPECT_NE(r.members[1].crc, r.members[1].stored_crc);
 }
 
+TEST(Decoder, DistancesNearTheWindowSize) {
+  // After a full lap of the window, sources a window back lie just ahead of
+  // the destination, overlapping it.
+  Bytes first = random_bytes((1u << 20) + 1000, 8);
+  std::vector<std::vector<LzOp>> blocks = {{match((1u << 20) - 1, 259), match((1u << 20) - 6, 259),
+                                            match((1u << 20) - 20, 40), lit('x'), match((1u << 20) - 3, 7),
+                                            match((1u << 20) - 17, 100), rep(1, 12)}};
+  Bytes second = lz_model(blocks, first);
+  Bytes archive = concat({main_header(0x8000), file_block(stored_file("first", first)),
+                          file_block(lz_file("second", lz_stream(blocks), second))});
+  WalkResult r = walk_archive(archive);
+  ASSERT_EQ(r.members.size(), 2u);
+  EXPECT_TRUE(r.members[1].output == second);
+}
+
 TEST(Decoder, MatchPastTheMembersEndIsCut) {
   // The stream says 60 bytes; the header says 30. The solid window then holds
   // exactly what was produced, so the next member's match sees those bytes.

@@ -36,7 +36,7 @@ struct Ref {
   }
   size_t read(uint8_t* out, size_t count) {
     size_t n = std::min(count, data->size() - data_pos);
-    std::memcpy(out, data->data() + data_pos, n);
+    if (n != 0) std::memcpy(out, data->data() + data_pos, n);
     data_pos += n;
     return n;
   }
