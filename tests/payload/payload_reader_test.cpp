@@ -224,3 +224,31 @@ TEST(ArchiveView, ReadsStopAtTheArchiveEndAndOrigin2DoesNotMove) {
   archive_close(handle);
   EXPECT_EQ(std::ftell(installer_file), static_cast<long>(archive_view.archive_start));
 }
+
+TEST(PayloadReader, CutAndMutatedPayloadsAreReadOnlyWithinTheirBytes) {
+  // Every prefix of a small installer, and copies with bytes changed: the
+  // reader either finds what is there or reports it missing, and never
+  // reads beyond the file (the sanitizer build checks the memory side).
+  const std::string whole = padding(40) + "KELPAX-HEADERP-1.0-T-C:\\-------DEV-100-275-2-A-B~" +
+                            "KELPAX-ACE02-5~abcdeKELPAX-ACE13-4~wxyz";
+  uint64_t state = 12345;
+  auto next = [&state] { return state = state * 6364136223846793005ull + 1442695040888963407ull; };
+  for (size_t cut = 0; cut <= whole.size() + 100; ++cut) {
+    std::string bytes = whole.substr(0, cut);
+    if (cut > whole.size()) {  // beyond the whole file: mutate instead
+      bytes = whole;
+      for (int k = 0; k < 4; ++k) bytes[next() % bytes.size()] = "-~0K9A"[next() % 6];
+    }
+    PayloadFile file(bytes);
+    int header = read_installer_header();
+    EXPECT_TRUE(header == HEADER_LOADED || header == HEADER_UNTERMINATED || header == HEADER_MAGIC_MISSING ||
+                header == HEADER_TOO_MANY_PACKAGES);
+    for (int n = 0; n < 2; ++n) {
+      PackageMarker marker;
+      if (locate_package(n, &marker) == PACKAGE_FOUND) {
+        EXPECT_LE(marker.archive_start, static_cast<long>(bytes.size()));
+        EXPECT_LT(marker.marker_offset, marker.archive_start);
+      }
+    }
+  }
+}
