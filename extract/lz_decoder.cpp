@@ -36,7 +36,6 @@ struct Bits {
   uint64_t bits;
   int32_t count;
   int32_t next;
-  uint8_t* buffer;
 
   uint32_t peek(int k) const { return static_cast<uint32_t>(bits >> (64 - k)); }  // 1 <= k <= 32
   void skip(int n) {  // n <= 31
@@ -47,12 +46,8 @@ struct Bits {
       // 1,022; with the words loaded so far that moment is exactly this one
       // (words 1,022 and 1,023 then carry over to 0 and 1). Reloading at the
       // same moment keeps what a short read leaves in the buffer identical.
-      if (next == LZ_BIT_WORDS - 1) {
-        std::memcpy(buffer, buffer + kRefillBytes, 8);
-        read_packed(buffer + 8, kRefillBytes);
-        next = 1;
-      }
-      bits |= static_cast<uint64_t>(buffer_word(buffer, next++)) << (32 - count);
+      if (next == LZ_BIT_WORDS - 1) reload();
+      bits |= static_cast<uint64_t>(buffer_word(lz_decoder.bit_buffer, next++)) << (32 - count);
       count += 32;
     }
   }
@@ -61,9 +56,15 @@ struct Bits {
     skip(k);
     return v;
   }
+  __attribute__((noinline)) void reload() {
+    uint8_t* buffer = lz_decoder.bit_buffer;
+    std::memcpy(buffer, buffer + kRefillBytes, 8);
+    read_packed(buffer + 8, kRefillBytes);
+    next = 1;
+  }
 };
 
-Bits load_bits(LzDecoder& d) { return Bits{d.reader.bits, d.reader.count, d.reader.next_word, d.bit_buffer}; }
+Bits load_bits(LzDecoder& d) { return Bits{d.reader.bits, d.reader.count, d.reader.next_word}; }
 void store_bits(LzDecoder& d, const Bits& b) { d.reader = LzBits{b.bits, b.count, b.next}; }
 
 // Reads one alphabet's code widths and builds its table. Returns false when a
@@ -192,41 +193,39 @@ int stored_chunk(LzDecoder& d, uint8_t* buffer, int capacity) {
   return got;
 }
 
-int lz_chunk(LzDecoder& d, uint8_t* buffer, int capacity) {
-  const uint32_t start = d.window_pos;
-  d.chunk_done = 0;
-  d.chunk_target = static_cast<int32_t>(std::min<int64_t>(capacity - LZ_MAX_MATCH, d.bytes_left));
-  if (d.bytes_left <= 0 || d.chunk_target <= 0) return 0;
-
-  Bits b = load_bits(d);
+// Decodes symbols into the window until `target` bytes are produced (a match
+// may carry past it). Returns the bytes produced. kFullWindow fixes the mask
+// at the usual 1 MiB window so that it needs no register.
+template <bool kFullWindow>
+int32_t decode_symbols(LzDecoder& d, int32_t target) {
+  const uint32_t mask = kFullWindow ? (1u << LZ_WINDOW_BITS) - 1 : d.window_mask;
   uint8_t* const w = d.window;
-  const uint32_t mask = d.window_mask;
-  const uint32_t* const main_entries = d.main_entries;
-  const uint32_t* const length_entries = d.length_entries;
+  Bits b = load_bits(d);
   uint32_t recent[4] = {d.recent[0], d.recent[1], d.recent[2], d.recent[3]};
   int recent_index = d.recent_index;
-  const int32_t target = d.chunk_target;
   uint32_t pos = d.window_pos;
+  // Symbols left in the block; a block size of 0 lasts 65,536 symbols (the
+  // 16-bit counter wraps after the first).
   uint32_t block_left = d.block_left;
-  int32_t done = 0;
-  while (done < target) {
+  int32_t remaining = target;
+  while (remaining > 0) {
     if (block_left == 0) {
       if (!read_block_tables(d, b)) {
-        // Tables that overfill end the chunk at its target; the next chunk
-        // reads new tables from where the stream stands.
-        done = target;
+        // A table that cannot be built ends the chunk at its target; the
+        // next chunk reads new tables from where the stream stands.
+        remaining = 0;
         break;
       }
-      block_left = d.block_left;
+      block_left = d.block_left != 0 ? d.block_left : 0x10000;
     }
-    const uint32_t entry = main_entries[b.peek(LZ_TABLE_BITS)];
+    const uint32_t entry = lz_decoder.main_entries[b.peek(LZ_TABLE_BITS)];
     b.skip(static_cast<int>(entry >> 16));
     const uint32_t s = entry & 0xFFFF;
-    block_left = (block_left - 1) & 0xFFFF;
+    --block_left;
     if (s < 256) {
       w[pos] = static_cast<uint8_t>(s);
       pos = (pos + 1) & mask;
-      ++done;
+      --remaining;
       continue;
     }
     uint32_t dist;
@@ -241,34 +240,46 @@ int lz_chunk(LzDecoder& d, uint8_t* buffer, int capacity) {
       }
       recent_index = (recent_index + 1) & 3;
       recent[recent_index] = dist;
-      base = dist <= 255 ? 2 : dist <= 8191 ? 3 : 4;
+      base = 2 + (dist > 255) + (dist > 8191);
     } else {
+      // The chosen distance becomes the most recent; the more recent ones
+      // move back a place.
       const int k = static_cast<int>(s - 256);
       const int ri = recent_index;
       dist = recent[(ri - k) & 3];
-      for (int m = k; m >= 0; --m) recent[(ri - m) & 3] = recent[(ri - m + 1) & 3];
+      for (int m = k; m > 0; --m) recent[(ri - m) & 3] = recent[(ri - m + 1) & 3];
       recent[ri] = dist;
-      base = k <= 1 ? 2 : 3;
+      base = 2 + (k >= 2);
     }
-    const uint32_t length_entry = length_entries[b.peek(LZ_TABLE_BITS)];
+    const uint32_t length_entry = lz_decoder.length_entries[b.peek(LZ_TABLE_BITS)];
     b.skip(static_cast<int>(length_entry >> 16));
     const uint32_t length = (length_entry & 0xFFFF) + base;
-    done += static_cast<int32_t>(length);
+    remaining -= static_cast<int32_t>(length);
     pos = copy_match(w, pos, dist + 1, length, mask) & mask;
   }
   store_bits(d, b);
   d.block_left = static_cast<uint16_t>(block_left);
   for (int k = 0; k < 4; ++k) d.recent[k] = recent[k];
   d.recent_index = static_cast<int16_t>(recent_index);
+  d.window_pos = pos;
+  return target - remaining;
+}
+
+int lz_chunk(LzDecoder& d, uint8_t* buffer, int capacity) {
+  const uint32_t start = d.window_pos;
+  d.chunk_done = 0;
+  d.chunk_target = static_cast<int32_t>(std::min<int64_t>(capacity - LZ_MAX_MATCH, d.bytes_left));
+  if (d.bytes_left <= 0 || d.chunk_target <= 0) return 0;
+  const int32_t done = d.window_mask == (1u << LZ_WINDOW_BITS) - 1 ? decode_symbols<true>(d, d.chunk_target)
+                                                                     : decode_symbols<false>(d, d.chunk_target);
   d.chunk_done = done;
 
   // A match running past the member's end yields nothing beyond it.
   int64_t produced = done;
   if (produced > d.bytes_left) {
     produced = d.bytes_left;
-    pos = static_cast<uint32_t>(start + produced) & mask;
+    d.window_pos = static_cast<uint32_t>(start + produced) & d.window_mask;
   }
-  d.window_pos = pos;
   copy_from_window(d, start, buffer, static_cast<uint32_t>(produced));
   d.bytes_left -= produced;
   return static_cast<int>(produced);
