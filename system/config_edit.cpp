@@ -1,5 +1,4 @@
 // The three edits of the in-memory CONFIG.SYS table.
-#include <strings.h>
 
 #include <cstdlib>
 

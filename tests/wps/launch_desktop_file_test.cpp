@@ -21,7 +21,8 @@ struct LaunchRun {
 };
 
 // Runs the Exec line of a .desktop file with no OS2_* settings in the
-// environment, as a desktop session would.
+// environment, as a desktop session would; without DISPLAY, so a refusal
+// goes to standard error only and never waits for a click.
 LaunchRun run_desktop_file(const std::string& file, const std::string& output_path) {
   auto keys = read_desktop_entry(Os2Sandbox::read_file(file));
   std::vector<std::string> argv = split_exec(unescape_desktop_value(keys["Exec"]));
@@ -30,7 +31,7 @@ LaunchRun run_desktop_file(const std::string& file, const std::string& output_pa
   args.push_back(nullptr);
   std::vector<std::string> env_text;
   for (char** e = environ; *e != nullptr; ++e)
-    if (strncmp(*e, "OS2_", 4) != 0) env_text.push_back(*e);
+    if (strncmp(*e, "OS2_", 4) != 0 && strncmp(*e, "DISPLAY=", 8) != 0) env_text.push_back(*e);
   std::vector<char*> env;
   for (auto& e : env_text) env.push_back(e.data());
   env.push_back(nullptr);

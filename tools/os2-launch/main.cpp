@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "launch_plan.h"
+#include "refusal_box.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ const char USAGE[] =
     "and are refused with a message. OS/2 command files run with Regina REXX\n"
     "(REXX files) or /bin/sh. --object names an object without a program of\n"
     "its own, such as a system object; it is reported, not started.\n"
+    "\n"
+    "When standard error is no terminal and DISPLAY is set (started from a\n"
+    "desktop), a refusal is also shown in a message box.\n"
     "\n"
     "Exit status: the program's own; 2 for wrong usage, 126 when the object\n"
     "cannot run here, 127 when the program or directory is missing.\n";
@@ -47,6 +51,9 @@ int main(int argc, char** argv) {
   LaunchPlan plan = plan_launch(request);
   if (!plan.refusal.empty()) {
     fprintf(stderr, "os2-launch: %s.\n", plan.refusal.c_str());
+    fflush(stderr);
+    std::string text = "The object cannot be started: " + plan.refusal + ".";
+    show_refusal_box(text.c_str());
     return plan.exit_code;
   }
   if (!plan.host_dir.empty() && chdir(plan.host_dir.c_str()) != 0) {
