@@ -1,0 +1,51 @@
+// Runs the built demo installer in a sandbox machine with a response file,
+// and reads back what it left on the machine.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+struct InstallerRun {
+  int exit_code = -1;
+  std::string transcript;  // OS2_PM_TRANSCRIPT
+  std::string output;      // standard output and error
+};
+
+// A fresh sandbox machine (drives C: and D:, SYSLEVEL.OS2, CONFIG.SYS) in a
+// temporary folder, removed again at the end of the test.
+class Sandbox {
+ public:
+  Sandbox();
+  ~Sandbox();
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  // Host path of an OS/2 path on drive C: or D: ("C:\QRX\readme.txt").
+  fs::path host(const std::string& os2_path) const;
+  std::string read(const std::string& os2_path) const;
+  bool exists(const std::string& os2_path) const;
+
+  // Runs the demo installer playing `script`; `env` adds NAME=value settings
+  // (OS2_PCI defaults to a supported display adapter).
+  InstallerRun run(const std::string& script, const std::vector<std::string>& env = {}) const;
+
+  // The install log's sections, each from its "[" line to the end of the
+  // "<End>" line (or the end of the file).
+  std::vector<std::string> log_sections() const;
+
+  const fs::path& root() const { return root_; }
+
+ private:
+  fs::path root_;
+};
+
+// The page-by-page start of every run: beta notice, welcome, licence agreed.
+extern const char* const TO_INSTALL_TYPE;
+// From the ready page through a completed installation to "Reboot later".
+extern const char* const INSTALL_AND_FINISH;
+
+// Paths of the sources the tests use.
+std::string demo_file(const std::string& name);
