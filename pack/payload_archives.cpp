@@ -36,7 +36,10 @@ int summarize_archive(FILE* file, uint32_t start, uint32_t size, bool test, Arch
     bool directory = (ace_header.attributes() & ACE_ATTR_DIRECTORY) != 0;
     if (directory) ++summary.directories;
     else summary.unpacked += ace_header.unpacked_size();
-    if (!test || directory) continue;
+    // As the installer does: every member starts in the decoder; in a solid
+    // archive a directory runs through it too (and its CRC is checked), so
+    // that the window stays right for the members after it.
+    if (!test || (directory && !summary.solid)) continue;
 
     start_file();
     while (extract_error == 0 && decode_chunk(chunk.data(), LZ_CHUNK_SIZE) > 0) {
