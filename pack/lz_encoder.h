@@ -30,19 +30,26 @@ class LzEncoder {
     uint32_t distance = 0;
     int score = 0;
   };
-  struct Node;
+  struct Node {
+    uint32_t cost;
+    uint16_t length;    // of the step that ends here (1 = literal)
+    int8_t repeat;      // cache position of a repeat step, -1 otherwise
+    uint32_t distance;  // copy distance of a match step
+    RecentDistances recent;
+  };
 
   void compress_until(uint32_t stop);
   void parse_lazy(uint32_t stop);
   void parse_optimal(uint32_t stop);
-  Candidate best_at(uint32_t pos);
+  Candidate best_at(uint32_t pos, uint32_t chain_divisor = 1);
   int score(uint32_t length, uint32_t distance) const;
   uint32_t emit(uint32_t pos, uint32_t length, uint32_t distance);
-  void refresh_costs();
   void slide();
 
   int level_;
-  bool lazy_;
+  uint32_t lazy_;  // look ahead one byte behind matches shorter than this
+  uint32_t good_;
+  uint32_t nice_;  // optimal parse: a match this long is taken as it is
   std::vector<uint8_t> buf_;
   uint32_t fill_ = 0;         // bytes in the buffer
   uint32_t pos_ = 0;          // next byte to encode
@@ -55,10 +62,27 @@ class LzEncoder {
   std::unique_ptr<BitWriter> bits_;
   std::unique_ptr<BlockWriter> blocks_;
 
-  // Optimal parse: bit costs of the symbols, from the last block's codes.
+  // Optimal parse (level 5): the matches of a region are gathered once,
+  // then the region is parsed twice, the second time with the symbol costs
+  // that the first parse produced.
+  struct Step {
+    uint32_t length;  // 1: literal
+    uint32_t distance;
+  };
+  struct Forced {
+    uint32_t offset, length, distance;
+  };
+  uint32_t gather_matches(uint32_t region);
+  void parse_region(uint32_t end, std::vector<Step>& steps);
+  void solve_segment(uint32_t start, uint32_t end, RecentDistances& reps, std::vector<Step>& steps);
+  void costs_from(const std::vector<Step>& steps, RecentDistances reps);
   std::vector<Node> nodes_;
+  std::vector<uint32_t> match_start_;  // per region offset, into match_pool_
+  std::vector<Match> match_pool_;
   std::vector<Match> matches_;
-  int cost_blocks_ = -1;
+  std::vector<Forced> forced_;
+  std::vector<Step> steps_;
+  bool costs_ready_ = false;
   uint16_t main_cost_[MAIN_SYMBOLS];
   uint16_t length_cost_[LENGTH_SYMBOLS];
 };

@@ -18,6 +18,18 @@ inline uint32_t read32(const uint8_t* p) {
   return v;
 }
 inline uint32_t hash4(const uint8_t* p) { return (read32(p) * 2654435761u) >> (32 - HASH4_BITS); }
+inline uint64_t read64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+constexpr int CHAIN_BYTES = 5;
+// Chains link positions that share their first five bytes: on text, the
+// commonest four-byte strings (runs of spaces) would flood them otherwise.
+inline uint32_t hash_chain(const uint8_t* p) {
+  const uint64_t v = read64(p) << (64 - 8 * CHAIN_BYTES);
+  return static_cast<uint32_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - HASH4_BITS));
+}
 inline uint32_t hash3(const uint8_t* p) {
   return ((read32(p) & 0xFFFFFFu) * 2654435761u) >> (32 - HASH3_BITS);
 }
@@ -29,18 +41,20 @@ MatchFinder::MatchFinder(bool binary_tree, uint32_t chain, uint32_t nice)
       chain_(chain),
       nice_(nice),
       head4_(1u << HASH4_BITS, 0),
+      head_chain_(binary_tree ? 0 : 1u << HASH4_BITS, 0),
       head3_(1u << HASH3_BITS, 0),
       links_(binary_tree ? 2 * WINDOW_SIZE : WINDOW_SIZE, 0) {}
 
 void MatchFinder::insert(const uint8_t* buf, uint32_t pos) {
-  const uint32_t h = hash4(buf + pos);
-  links_[pos & SLOT_MASK] = head4_[h];
-  head4_[h] = pos;
+  const uint32_t h = hash_chain(buf + pos);
+  links_[pos & SLOT_MASK] = head_chain_[h];
+  head_chain_[h] = pos;
+  head4_[hash4(buf + pos)] = pos;
   head3_[hash3(buf + pos)] = pos;
 }
 
 Match MatchFinder::search(const uint8_t* buf, uint32_t pos, uint32_t low, uint32_t max_len,
-                          Match* near) {
+                          Match* near, uint32_t chain_divisor) {
   const uint8_t* cur = buf + pos;
   const uint32_t far = pos > MAX_DISTANCE ? pos - MAX_DISTANCE : 0;
   const uint32_t floor = std::max(low, far);
@@ -51,15 +65,26 @@ Match MatchFinder::search(const uint8_t* buf, uint32_t pos, uint32_t low, uint32
       common_length(buf + c3, cur, 3) == 3)
     *near = {3, pos - c3};
   head3_[h3] = pos;
-  const uint32_t h = hash4(cur);
-  uint32_t cand = head4_[h];
+  const uint32_t h4 = hash4(cur);
+  const uint32_t c4 = head4_[h4];
+  head4_[h4] = pos;
+  const uint32_t h = hash_chain(cur);
+  uint32_t cand = head_chain_[h];
   links_[pos & SLOT_MASK] = cand;
-  head4_[h] = pos;
+  head_chain_[h] = pos;
 
   Match best{0, 0};
   if (max_len < 4) return best;
   uint32_t best_len = 3;
-  for (uint32_t tries = chain_; tries > 0; --tries) {
+  if (c4 < pos && c4 >= floor) {
+    const uint32_t len = common_length(buf + c4, cur, max_len);
+    if (len >= 4) {
+      best_len = len;
+      best = {len, pos - c4};
+      if (len >= nice_ || len >= max_len) return best;
+    }
+  }
+  for (uint32_t tries = std::max(1u, chain_ / chain_divisor); tries > 0; --tries) {
     if (cand >= pos || cand < floor) break;
     const uint8_t* c = buf + cand;
     if (c[best_len] == cur[best_len]) {
@@ -146,6 +171,7 @@ void MatchFinder::slide() {
     for (uint32_t& p : v) p = p > WINDOW_SIZE ? p - WINDOW_SIZE : 0;
   };
   down(head4_);
+  down(head_chain_);
   down(head3_);
   down(links_);
 }

@@ -28,7 +28,9 @@ class MatchFinder {
   // Inserts pos and returns its longest chain match (candidates >= low, at
   // most max_len bytes; length 0 when none of at least 4); *near receives
   // a near 3-byte match when there is one.
-  Match search(const uint8_t* buf, uint32_t pos, uint32_t low, uint32_t max_len, Match* near);
+  // chain_divisor shortens the walk (a lazy look-ahead behind a good match).
+  Match search(const uint8_t* buf, uint32_t pos, uint32_t low, uint32_t max_len, Match* near,
+               uint32_t chain_divisor = 1);
 
   // Binary tree: inserts pos and returns its matches with strictly growing
   // lengths (each at the nearest distance found for it). max_len >= 4.
@@ -47,6 +49,7 @@ class MatchFinder {
   uint32_t chain_;
   uint32_t nice_;
   std::vector<uint32_t> head4_;
+  std::vector<uint32_t> head_chain_;
   std::vector<uint32_t> head3_;
   std::vector<uint32_t> links_;  // chains: prev; trees: two children per slot
 };
