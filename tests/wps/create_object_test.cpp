@@ -163,7 +163,7 @@ TEST_F(CreateObjectTest, DesktopFilesPassTheValidator) {
     GTEST_SKIP() << "desktop-file-validate is not installed (Debian package desktop-file-utils)";
   ASSERT_NE(WinCreateObject("WPProgram", "Hardware^Report",
                             "EXENAME=cmd.exe;STARTUPDIR=C:\\QRX;PARAMETERS=/c (VXREPORT.EXE > vxreport.out & start /f "
-                            "e.exe vxreport.out) \"q\" `x` $y 5% \\z",
+                            "e.exe vxreport.out) \"q\" `x` $y 5% \\z\ttab\nline",
                             "<WP_DESKTOP>", 2),
             0u);
   ASSERT_NE(WinCreateObject("WPProgram", "Gr\x81\xE1" "e", "EXENAME=C:\\QRX\\VXCTRL.EXE;ICONFILE=C:\\QRX\\readme.txt",
