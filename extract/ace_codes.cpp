@@ -1,29 +1,67 @@
 #include "ace_codes.h"
 
-#include <vector>
+#include <utility>
 
 namespace {
 
-void swap_entries(uint8_t* keys, uint16_t* symbols, int a, int b) {
-  uint8_t k = keys[a];
-  keys[a] = keys[b];
-  keys[b] = k;
-  uint16_t s = symbols[a];
-  symbols[a] = symbols[b];
-  symbols[b] = s;
+// The sort works on entries that carry the key above the symbol, so that a
+// swap moves one word; comparisons look at the key alone.
+void sort_packed(uint32_t* e, int left, int right) {
+  const uint32_t pivot = e[right] >> 16;
+  const uint32_t above = pivot << 16 | 0xFFFF;  // e > above: key > pivot
+  const uint32_t below = pivot << 16;           // e < below: key < pivot
+  int i = left;
+  int j = right;
+  do {
+    while (e[i] > above) ++i;
+    while (e[j] < below) --j;
+    if (i <= j) {
+      std::swap(e[i], e[j]);
+      ++i;
+      --j;
+    }
+  } while (i < j);
+  if (left < j) {
+    if (left < j - 1)
+      sort_packed(e, left, j);
+    else if ((e[left] >> 16) < (e[j] >> 16))
+      std::swap(e[left], e[j]);
+  }
+  if (i < right) {
+    if (i < right - 1)
+      sort_packed(e, i, right);
+    else if ((e[i] >> 16) < (e[right] >> 16))
+      std::swap(e[i], e[right]);
+  }
 }
 
-// Sorts 0..last and counts the leading nonzero keys; applies the lone-symbol
-// rule to widths. Returns the number of entries the table is built from.
-int sort_and_count(int last, uint8_t* widths, AceCodeWork& work) {
-  for (int k = 0; k <= last; ++k) work.sort_keys[k] = widths[k];
-  work.sort_keys[last + 1] = 0;
+}  // namespace
+
+void ace_sort_widths(uint8_t* keys, uint16_t* symbols, int left, int right) {
+  // Partitions of at most ACE_MAX_SYMBOLS entries: the recursion stays shallow.
+  uint32_t packed[ACE_MAX_SYMBOLS + 1];
+  for (int k = left; k <= right; ++k) packed[k] = static_cast<uint32_t>(keys[k]) << 16 | symbols[k];
+  sort_packed(packed, left, right);
+  for (int k = left; k <= right; ++k) {
+    keys[k] = static_cast<uint8_t>(packed[k] >> 16);
+    symbols[k] = static_cast<uint16_t>(packed[k]);
+  }
+}
+
+int sort_code_widths(int last, uint8_t* widths, AceCodeWork& work) {
   if (last > 0) {
-    for (int k = 0; k <= last; ++k) work.sort_symbols[k] = static_cast<uint16_t>(k);
-    ace_sort_widths(work.sort_keys, work.sort_symbols, 0, last);
+    uint32_t packed[ACE_MAX_SYMBOLS + 1];
+    for (int k = 0; k <= last; ++k) packed[k] = static_cast<uint32_t>(widths[k]) << 16 | static_cast<uint32_t>(k);
+    sort_packed(packed, 0, last);
+    for (int k = 0; k <= last; ++k) {
+      work.sort_keys[k] = static_cast<uint8_t>(packed[k] >> 16);
+      work.sort_symbols[k] = static_cast<uint16_t>(packed[k]);
+    }
   } else {
+    work.sort_keys[0] = widths[0];
     work.sort_symbols[0] = 0;
   }
+  work.sort_keys[last + 1] = 0;
   int used = 0;
   while (used <= last && work.sort_keys[used] != 0) ++used;
   if (used < 2) {
@@ -33,38 +71,8 @@ int sort_and_count(int last, uint8_t* widths, AceCodeWork& work) {
   return used;
 }
 
-}  // namespace
-
-void ace_sort_widths(uint8_t* keys, uint16_t* symbols, int left, int right) {
-  // Partitions of at most ACE_MAX_SYMBOLS entries: the recursion stays shallow.
-  uint8_t pivot = keys[right];
-  int i = left;
-  int j = right;
-  do {
-    while (keys[i] > pivot) ++i;
-    while (keys[j] < pivot) --j;
-    if (i <= j) {
-      swap_entries(keys, symbols, i, j);
-      ++i;
-      --j;
-    }
-  } while (i < j);
-  if (left < j) {
-    if (left < j - 1)
-      ace_sort_widths(keys, symbols, left, j);
-    else if (keys[left] < keys[j])
-      swap_entries(keys, symbols, left, j);
-  }
-  if (i < right) {
-    if (i < right - 1)
-      ace_sort_widths(keys, symbols, i, right);
-    else if (keys[i] < keys[right])
-      swap_entries(keys, symbols, i, right);
-  }
-}
-
 int build_decoding_table(int table_bits, int last, uint8_t* widths, uint16_t* table, AceCodeWork& work) {
-  int used = sort_and_count(last, widths, work);
+  int used = sort_code_widths(last, widths, work);
   const uint32_t size = 1u << table_bits;
   uint32_t filled = 0;
   for (int j = used - 1; j >= 0 && filled < size; --j) {
@@ -81,7 +89,7 @@ int build_decoding_table(int table_bits, int last, uint8_t* widths, uint16_t* ta
 
 int assign_codes(int table_bits, int last, uint8_t* widths, uint16_t* codes) {
   AceCodeWork work;
-  int used = sort_and_count(last, widths, work);
+  int used = sort_code_widths(last, widths, work);
   for (int k = 0; k <= last; ++k) codes[k] = 0;
   const uint32_t size = 1u << table_bits;
   uint32_t filled = 0;

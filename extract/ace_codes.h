@@ -23,6 +23,12 @@ struct AceCodeWork {
 // together. The order of equal keys is part of the format.
 void ace_sort_widths(uint8_t* keys, uint16_t* symbols, int left, int right);
 
+// Sorts the widths of symbols 0..last into work (keys descending, with their
+// symbols) and applies the lone-symbol rule below to widths. Returns how many
+// sorted entries the table is built from. The first step of
+// build_decoding_table, for decoders that lay out their tables differently.
+int sort_code_widths(int last, uint8_t* widths, AceCodeWork& work);
+
 // Fills the first 2^table_bits entries of table from the code widths of
 // symbols 0..last, shortest codes at the lowest positions. When fewer than two
 // widths are nonzero, the symbol that sorts first gets width 1 in `widths`

@@ -38,18 +38,31 @@ struct Bits {
   int32_t next;
 
   uint32_t peek(int k) const { return static_cast<uint32_t>(bits >> (64 - k)); }  // 1 <= k <= 32
-  void skip(int n) {  // n <= 31
+  // Drops n bits without topping up; the caller calls refill before the
+  // bits run short (after at most 32 bits).
+  void consume(int n) {
     bits <<= n;
     count -= n;
-    if (count <= 32) {
-      // The word-by-word reader reloads once its position reaches word
-      // 1,022; with the words loaded so far that moment is exactly this one
-      // (words 1,022 and 1,023 then carry over to 0 and 1). Reloading at the
-      // same moment keeps what a short read leaves in the buffer identical.
-      if (next == LZ_BIT_WORDS - 1) reload();
-      bits |= static_cast<uint64_t>(buffer_word(lz_decoder.bit_buffer, next++)) << (32 - count);
-      count += 32;
-    }
+  }
+  // Tops the bits up to at least 33.
+  void refill() {
+    // The word-by-word reader reloads once its position reaches word 1,022;
+    // with the words loaded so far that moment is exactly when fewer than 33
+    // bits remain and word 1,023 is next (words 1,022 and 1,023 then carry
+    // over to 0 and 1). No buffer word is read in between, so reloading here
+    // leaves the buffer as that reader would, short reads included.
+    if (__builtin_expect(next == LZ_BIT_WORDS - 1, 0) && count <= 32) reload();
+    // Appending a word is decided without a branch: whether it is needed
+    // follows the data and would be mispredicted often.
+    const uint64_t word = buffer_word(lz_decoder.bit_buffer, next);
+    const uint32_t need = count <= 32 ? 1 : 0;
+    bits |= (word << ((32 - count) & 63)) & (0 - static_cast<uint64_t>(need));
+    next += static_cast<int32_t>(need);
+    count += static_cast<int32_t>(need << 5);
+  }
+  void skip(int n) {  // n <= 31
+    consume(n);
+    refill();
   }
   uint32_t take(int k) {
     uint32_t v = peek(k);
@@ -67,21 +80,47 @@ struct Bits {
 Bits load_bits(LzDecoder& d) { return Bits{d.reader.bits, d.reader.count, d.reader.next_word}; }
 void store_bits(LzDecoder& d, const Bits& b) { d.reader = LzBits{b.bits, b.count, b.next}; }
 
+// Builds a table of entries for symbols 0..last (the order of
+// build_decoding_table). Entries past the filled part keep their symbol and
+// take that symbol's current width. Returns false when a width the filling
+// reaches exceeds table_bits.
+bool build_entries(int table_bits, int last, uint8_t* widths, uint32_t* table, AceCodeWork& work) {
+  const int used = sort_code_widths(last, widths, work);
+  const uint32_t size = 1u << table_bits;
+  uint32_t filled = 0;
+  for (int j = used - 1; j >= 0 && filled < size; --j) {
+    const int key = work.sort_keys[j];
+    if (key > table_bits) return false;
+    const uint32_t span = 1u << (table_bits - key);
+    if (filled + span > size) return false;
+    const uint32_t symbol = work.sort_symbols[j];
+    const uint32_t entry = symbol | static_cast<uint32_t>(widths[symbol]) << 16;
+    std::fill(table + filled, table + filled + span, entry);
+    filled += span;
+  }
+  for (uint32_t e = filled; e < size; ++e) {
+    const uint32_t symbol = table[e] & 0xFFFF;
+    table[e] = symbol | static_cast<uint32_t>(widths[symbol]) << 16;
+  }
+  return true;
+}
+
 // Reads one alphabet's code widths and builds its table. Returns false when a
 // table cannot be built (the chunk then ends).
-bool read_code_widths(LzDecoder& d, Bits& b, uint16_t* table, uint8_t* widths, int highest) {
+bool read_code_widths(LzDecoder& d, Bits& b, uint32_t* table, uint8_t* widths, int highest) {
   std::memset(widths, 0, ACE_MAX_SYMBOLS);
-  std::memset(table, 0, sizeof(uint16_t) << LZ_TABLE_BITS);
+  std::memset(table, 0, sizeof(uint32_t) << LZ_TABLE_BITS);
   int last = static_cast<int>(b.take(9));
   if (last > highest) last = highest;
   const int offset = static_cast<int>(b.take(4));
   const int count = static_cast<int>(b.take(4));
   for (int w = 0; w <= count; ++w) d.width_code_widths[w] = static_cast<uint8_t>(b.take(3));
-  if (build_decoding_table(LZ_WIDTH_TABLE_BITS, count, d.width_code_widths, table, d.work) != 0) return false;
+  if (!build_entries(LZ_WIDTH_TABLE_BITS, count, d.width_code_widths, table, d.work)) return false;
   int i = 0;
   while (i <= last) {
-    const int c = table[b.peek(LZ_WIDTH_TABLE_BITS)];
-    b.skip(d.width_code_widths[c]);
+    const uint32_t entry = table[b.peek(LZ_WIDTH_TABLE_BITS)];
+    b.skip(static_cast<int>(entry >> 16));
+    const int c = static_cast<int>(entry & 0xFFFF);
     if (c < count) {
       widths[i++] = static_cast<uint8_t>(c);
     } else {
@@ -93,19 +132,13 @@ bool read_code_widths(LzDecoder& d, Bits& b, uint16_t* table, uint8_t* widths, i
     for (int k = 1; k <= last; ++k) widths[k] = static_cast<uint8_t>((widths[k] + widths[k - 1]) % count);
   for (int k = 0; k <= last; ++k)
     if (widths[k] != 0) widths[k] = static_cast<uint8_t>(widths[k] + offset);
-  return build_decoding_table(LZ_TABLE_BITS, last, widths, table, d.work) == 0;
-}
-
-void pack_entries(const uint16_t* table, const uint8_t* widths, uint32_t* entries) {
-  for (int e = 0; e < (1 << LZ_TABLE_BITS); ++e) entries[e] = table[e] | static_cast<uint32_t>(widths[table[e]]) << 16;
+  return build_entries(LZ_TABLE_BITS, last, widths, table, d.work);
 }
 
 bool read_block_tables(LzDecoder& d, Bits& b) {
   if (!read_code_widths(d, b, d.main_table, d.main_widths, LZ_MAIN_LAST)) return false;
   if (!read_code_widths(d, b, d.length_table, d.length_widths, LZ_LENGTH_LAST)) return false;
   d.block_left = static_cast<uint16_t>(b.take(15));
-  pack_entries(d.main_table, d.main_widths, d.main_entries);
-  pack_entries(d.length_table, d.length_widths, d.length_entries);
   return true;
 }
 
@@ -117,12 +150,28 @@ inline void copy_bytes(uint8_t* to, const uint8_t* from) {
 }
 
 // Copies a match forward, byte for byte in effect, so that a distance shorter
-// than the length repeats the bytes just written. Never writes past the
-// match: the bytes behind it are still the window's oldest, which a distance
-// near the window size may yet read. Returns the new position.
+// than the length repeats the bytes just written. Returns the new position.
 inline uint32_t copy_match(uint8_t* w, uint32_t pos, uint32_t distance, uint32_t length, uint32_t mask) {
   uint32_t src = (pos - distance) & mask;
-  const uint32_t safe = mask + 1 - LZ_MAX_MATCH;
+  // Room for the match and a 16-byte piece beyond it at either end.
+  const uint32_t safe = mask + 1 - LZ_MAX_MATCH - 16;
+  if (src < pos && pos - src >= 16 && pos < safe) {
+    // Pieces of 16 bytes never read what they write themselves, and what they
+    // read of earlier pieces is already final. The last piece may run past
+    // the match; the bytes there are the window's oldest, which a distance
+    // near the window size may still read, so they are put back.
+    uint8_t* to = w + pos;
+    const uint8_t* from = w + src;
+    uint8_t saved[16];
+    std::memcpy(saved, to + length, 16);
+    uint32_t i = 0;
+    do {
+      copy_bytes<16>(to + i, from + i);
+      i += 16;
+    } while (i < length);
+    std::memcpy(to + length, saved, 16);
+    return pos + length;
+  }
   if (src < safe && pos < safe) {
     // Neither end can reach the window's end.
     uint8_t* to = w + pos;
@@ -131,23 +180,6 @@ inline uint32_t copy_match(uint8_t* w, uint32_t pos, uint32_t distance, uint32_t
       // The source lies a window's lap back, ahead of the destination: the
       // bytes read are the old ones, as memmove gives them.
       std::memmove(to, from, length);
-    } else if (pos - src >= 16) {
-      // Pieces of 16 bytes never read what they write themselves; what they
-      // read of earlier pieces is already final. The last piece may overlap
-      // the one before and writes the same bytes again.
-      if (length >= 16) {
-        uint32_t i = 0;
-        for (; i + 16 <= length; i += 16) copy_bytes<16>(to + i, from + i);
-        if (i < length) copy_bytes<16>(to + length - 16, from + length - 16);
-      } else if (length >= 8) {
-        copy_bytes<8>(to, from);
-        copy_bytes<8>(to + length - 8, from + length - 8);
-      } else if (length >= 4) {
-        copy_bytes<4>(to, from);
-        copy_bytes<4>(to + length - 4, from + length - 4);
-      } else {
-        for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
-      }
     } else if (src == pos) {
       // A distance of the window size copies the bytes onto themselves.
     } else if (pos - src == 1) {
@@ -218,11 +250,14 @@ int32_t decode_symbols(LzDecoder& d, int32_t target) {
       }
       block_left = d.block_left != 0 ? d.block_left : 0x10000;
     }
-    const uint32_t entry = lz_decoder.main_entries[b.peek(LZ_TABLE_BITS)];
-    b.skip(static_cast<int>(entry >> 16));
+    // At least 33 bits are at hand: enough for a code and the extra bits of
+    // a distance (11 + 21) before the next top-up.
+    const uint32_t entry = lz_decoder.main_table[b.peek(LZ_TABLE_BITS)];
+    b.consume(static_cast<int>(entry >> 16));
     const uint32_t s = entry & 0xFFFF;
     --block_left;
     if (s < 256) {
+      b.refill();
       w[pos] = static_cast<uint8_t>(s);
       pos = (pos + 1) & mask;
       --remaining;
@@ -234,7 +269,7 @@ int32_t decode_symbols(LzDecoder& d, int32_t target) {
       const int n = static_cast<int>(s - 260);
       if (n > 1) {
         dist = b.peek(n - 1) + (1u << (n - 1));
-        b.skip(n - 1);
+        b.consume(n - 1);
       } else {
         dist = static_cast<uint32_t>(n);
       }
@@ -251,7 +286,8 @@ int32_t decode_symbols(LzDecoder& d, int32_t target) {
       recent[ri] = dist;
       base = 2 + (k >= 2);
     }
-    const uint32_t length_entry = lz_decoder.length_entries[b.peek(LZ_TABLE_BITS)];
+    b.refill();
+    const uint32_t length_entry = lz_decoder.length_table[b.peek(LZ_TABLE_BITS)];
     b.skip(static_cast<int>(length_entry >> 16));
     const uint32_t length = (length_entry & 0xFFFF) + base;
     remaining -= static_cast<int32_t>(length);

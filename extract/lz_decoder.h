@@ -42,15 +42,15 @@ struct LzDecoder {
   uint8_t bit_buffer[LZ_BIT_WORDS * 4];
   LzBits reader;
 
-  uint16_t main_table[1 << LZ_TABLE_BITS];
+  // Decoding tables: each entry holds its symbol with that symbol's code
+  // width beside it (symbol | width << 16), so one lookup gives both. The
+  // width-code table is built into the first 128 entries of the table being
+  // read, and entries a table does not fill keep their symbol.
+  uint32_t main_table[1 << LZ_TABLE_BITS];
   uint8_t main_widths[ACE_MAX_SYMBOLS];
-  uint16_t length_table[1 << LZ_TABLE_BITS];
+  uint32_t length_table[1 << LZ_TABLE_BITS];
   uint8_t length_widths[ACE_MAX_SYMBOLS];
   uint8_t width_code_widths[16];
-  // The two tables with each entry's code width beside its symbol
-  // (symbol | width << 16), so that one lookup gives both.
-  uint32_t main_entries[1 << LZ_TABLE_BITS];
-  uint32_t length_entries[1 << LZ_TABLE_BITS];
   AceCodeWork work;
 
   uint32_t recent[4];
