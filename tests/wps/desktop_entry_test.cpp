@@ -35,7 +35,7 @@ TEST(DesktopExec, CodePage850TitleBecomesUtf8) {
   EXPECT_EQ(text_to_utf8("caf\xC3\xA9"), "caf\xC3\xA9");  // already UTF-8
 }
 
-TEST(DesktopExec, FileUrlEncodesBlanksAndSpecials) {
+TEST(DesktopExec, FileUrlEncodesBlanksAndSymbols) {
   EXPECT_EQ(file_url("/tmp/OS!2 System/a%b#c"), "file:///tmp/OS%212%20System/a%25b%23c");
 }
 
