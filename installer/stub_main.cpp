@@ -2,7 +2,7 @@
 #include "installer_entry.h"
 
 #ifdef KX_WITH_WIZARD
-MRESULT wizard_dialog_proc(HWND window, ULONG message, MPARAM mp1, MPARAM mp2);
+#include "wizard.h"
 #else
 namespace {
 // Without the wizard's pages the stub can only check its start-up and end.

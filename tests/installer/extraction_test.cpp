@@ -107,9 +107,9 @@ TEST_F(ExtractionTest, MembersLandWithTimeStampsAndLogLines) {
 
   EXPECT_TRUE(shown_boxes.empty()) << shown_boxes.front();
   EXPECT_EQ(extract_error, 0);
-  EXPECT_EQ(machine.read("C:\\QRX\\big.bin"), big);
+  EXPECT_TRUE(machine.read("C:\\QRX\\big.bin") == big);
   EXPECT_EQ(machine.read("C:\\QRX\\disk\\setup.cmd"), "/* */\r\n");
-  EXPECT_EQ(machine.read("C:\\OS2\\QRXHELP.SYS"), big.substr(0, 1000));
+  EXPECT_TRUE(machine.read("C:\\OS2\\QRXHELP.SYS") == big.substr(0, 1000));
   EXPECT_TRUE(machine.exists("C:\\QRX\\empty.txt"));
   for (const char* path : {"C:\\QRX\\big.bin", "C:\\QRX\\disk\\setup.cmd", "C:\\OS2\\QRXHELP.SYS"})
     EXPECT_EQ(stamp(path), MEMBER_TIME) << path;
@@ -157,7 +157,7 @@ TEST_F(ExtractionTest, RealSampleArchives) {
     for (const char* member : {"exe\\test.exe", "jpg\\test.jpg", "Tect.txt.txt"}) {
       std::string expected = member;
       std::replace(expected.begin(), expected.end(), '\\', '/');
-      EXPECT_EQ(machine.read(base + "\\" + member), slurp((samples / "expected" / expected).string())) << member;
+      EXPECT_TRUE(machine.read(base + "\\" + member) == slurp((samples / "expected" / expected).string())) << member;
     }
     EXPECT_EQ(archive_view.files_done, 5u);
   }

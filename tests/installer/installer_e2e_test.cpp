@@ -279,7 +279,7 @@ TEST_F(InstallerE2E, RealSampleArchivesPackedWithKxpack) {
     std::string os2 = std::string("C:\\SAMPLES\\") + member;
     for (char& c : os2)
       if (c == '/') c = '\\';
-    EXPECT_EQ(sandbox.read(os2), read_host_file((samples / "expected" / member).string())) << member;
+    EXPECT_TRUE(sandbox.read(os2) == read_host_file((samples / "expected" / member).string())) << member;
   }
   EXPECT_EQ(sandbox.read(LOG),
             "[Veltrona Brightline]\r\n<Version>,7.0\r\n<Start>\r\n<NewDir>,C:\\SAMPLES\r\n"
@@ -474,7 +474,7 @@ TEST_F(InstallerE2E, DemoProductInstalls) {
       const std::string os2 = "C:\\" + relative;
       SCOPED_TRACE(os2);
       ++files;
-      ASSERT_EQ(sandbox.read(os2), read_host_file(entry.path().string()));
+      ASSERT_TRUE(sandbox.read(os2) == read_host_file(entry.path().string()));
       EXPECT_NE(log.find("<FileInst>," + os2 + "\r\n"), std::string::npos);
       struct stat source, installed;
       ASSERT_EQ(stat(entry.path().c_str(), &source), 0);
