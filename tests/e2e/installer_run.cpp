@@ -43,7 +43,7 @@ void write_file(const fs::path& path, const std::string& text) {
   out << text;
 }
 
-int spawn_and_wait(std::vector<std::string> argv, std::vector<std::string> env, const fs::path& output) {
+pid_t spawn(std::vector<std::string> argv, std::vector<std::string> env, const fs::path& output) {
   std::vector<char*> args, vars;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
@@ -57,7 +57,12 @@ int spawn_and_wait(std::vector<std::string> argv, std::vector<std::string> env, 
   pid_t pid;
   const int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), vars.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (failed) return -1;
+  return failed ? -1 : pid;
+}
+
+int spawn_and_wait(std::vector<std::string> argv, std::vector<std::string> env, const fs::path& output) {
+  const pid_t pid = spawn(std::move(argv), std::move(env), output);
+  if (pid < 0) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -112,28 +117,38 @@ std::string Sandbox::read(const std::string& os2_path) const { return slurp(host
 
 bool Sandbox::exists(const std::string& os2_path) const { return fs::exists(host(os2_path)); }
 
-InstallerRun Sandbox::run(const std::string& script, const std::vector<std::string>& env) const {
-  write_file(root_ / "script.rsp", script);
-  fs::remove(root_ / "transcript");
+std::vector<std::string> Sandbox::machine_environment(const std::vector<std::string>& env) const {
   std::vector<std::string> vars = clean_environment(root_ / "home");
   const fs::path machine = root_ / "machine";
   vars.push_back("OS2_DRIVE_C=" + (machine / "C").string());
   vars.push_back("OS2_DRIVE_D=" + (machine / "D").string());
   vars.push_back("OS2_BOOT_DRIVE=C");
-  vars.push_back("OS2_PM=script");
-  vars.push_back("OS2_PM_SCRIPT=" + (root_ / "script.rsp").string());
-  vars.push_back("OS2_PM_TRANSCRIPT=" + (root_ / "transcript").string());
+  vars.push_back("OS2_PM_TRANSCRIPT=" + transcript_path().string());
   vars.push_back("OS2_PM_TIMEOUT=20");
   bool pci_given = false;
   for (const auto& v : env) pci_given |= v.rfind("OS2_PCI=", 0) == 0;
   if (!pci_given) vars.push_back("OS2_PCI=" + demo_file("pci/supported.pci"));
   vars.insert(vars.end(), env.begin(), env.end());
+  return vars;
+}
 
+InstallerRun Sandbox::run(const std::string& script, const std::vector<std::string>& env) const {
+  write_file(root_ / "script.rsp", script);
+  fs::remove(transcript_path());
+  std::vector<std::string> settings = {"OS2_PM=script", "OS2_PM_SCRIPT=" + (root_ / "script.rsp").string()};
+  settings.insert(settings.end(), env.begin(), env.end());
   InstallerRun result;
-  result.exit_code = spawn_and_wait({DEMO_INSTALLER}, vars, root_ / "output");
-  result.transcript = slurp(root_ / "transcript");
+  result.exit_code = spawn_and_wait({DEMO_INSTALLER}, machine_environment(settings), root_ / "output");
+  result.transcript = slurp(transcript_path());
   result.output = slurp(root_ / "output");
   return result;
+}
+
+pid_t Sandbox::start_in_window(const std::string& display, const std::vector<std::string>& env) const {
+  fs::remove(transcript_path());
+  std::vector<std::string> settings = {"OS2_PM=fltk", "DISPLAY=" + display};
+  settings.insert(settings.end(), env.begin(), env.end());
+  return spawn({DEMO_INSTALLER}, machine_environment(settings), root_ / "output");
 }
 
 std::vector<std::string> Sandbox::log_sections() const {

@@ -2,6 +2,8 @@
 // and reads back what it left on the machine.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,6 +34,11 @@ class Sandbox {
   // (OS2_PCI defaults to a supported display adapter).
   InstallerRun run(const std::string& script, const std::vector<std::string>& env = {}) const;
 
+  // Starts the demo installer in real FLTK windows on X display `display`
+  // and returns its process id; the transcript grows in transcript_path().
+  pid_t start_in_window(const std::string& display, const std::vector<std::string>& env = {}) const;
+  fs::path transcript_path() const { return root_ / "transcript"; }
+
   // The install log's sections, each from its "[" line to the end of the
   // "<End>" line (or the end of the file).
   std::vector<std::string> log_sections() const;
@@ -39,6 +46,7 @@ class Sandbox {
   const fs::path& root() const { return root_; }
 
  private:
+  std::vector<std::string> machine_environment(const std::vector<std::string>& env) const;
   fs::path root_;
 };
 

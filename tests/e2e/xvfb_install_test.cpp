@@ -1,0 +1,167 @@
+// An Express installation clicked through in real FLTK windows under Xvfb
+// with xdotool; a PNG of every page lands in the build's screenshots folder.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "installer_run.h"
+
+namespace {
+using namespace std::chrono_literals;
+
+bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string capture(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    pclose(pipe);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+// Xvfb on a free display number, ended with the test.
+class Xvfb {
+ public:
+  bool start() {
+    for (int n = 400 + getpid() % 300, tries = 0; tries < 20; ++n, ++tries) {
+      if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0) continue;
+      if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0) continue;
+      display_ = ":" + std::to_string(n);
+      pid_ = fork();
+      if (pid_ == 0) {
+        const std::string command = "exec Xvfb " + display_ + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1";
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      for (int i = 0; i < 100; ++i) {
+        if (std::system(("DISPLAY=" + display_ + " xdotool getdisplaygeometry >/dev/null 2>&1").c_str()) == 0)
+          return true;
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) break;
+        std::this_thread::sleep_for(50ms);
+      }
+      stop();
+    }
+    return false;
+  }
+  void stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+  ~Xvfb() { stop(); }
+  std::string env() const { return "DISPLAY=" + display_ + " "; }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+std::string read_text(const fs::path& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
+    std::fclose(f);
+  }
+  return text;
+}
+
+// The page's window once the transcript says it is shown.
+std::string wait_for_page(const Xvfb& x, const Sandbox& machine, int template_id) {
+  const std::string line = "dialog " + std::to_string(template_id) + "\n";
+  for (int i = 0; i < 400; ++i) {
+    if (read_text(machine.transcript_path()).find(line) != std::string::npos) {
+      const std::string window =
+          capture(x.env() + "timeout 10 xdotool search --sync --onlyvisible --name '^Installing Veltrona Brightline$' | tail -1");
+      std::this_thread::sleep_for(300ms);  // let FLTK draw it
+      return window;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return "";
+}
+
+// Clicks the middle of a control given in the page's pixels (origin bottom
+// left, after the layout). The X window shows the frame below its 20-pixel
+// title bar and inside its 3-pixel dialog border.
+void click(const Xvfb& x, const std::string& window, int left, int bottom, int width, int height) {
+  const std::string geometry = capture(x.env() + "xdotool getwindowgeometry --shell " + window + " | grep HEIGHT");
+  const int frame_height = std::atoi(geometry.substr(geometry.find('=') + 1).c_str()) + 20 + 2 * 3;
+  const int x_in = left + width / 2 - 3;
+  const int y_in = (frame_height - 3 - 20) - (bottom + height / 2);
+  std::system((x.env() + "xdotool mousemove --window " + window + " " + std::to_string(x_in) + " " +
+               std::to_string(y_in) + " click 1")
+                  .c_str());
+}
+
+void screenshot(const Xvfb& x, const std::string& window, int template_id) {
+  fs::create_directories(SCREENSHOTS);
+  const std::string file = std::string(SCREENSHOTS) + "/wizard-" + std::to_string(template_id) + ".png";
+  std::system((x.env() + "import -window " + window + " " + file).c_str());
+}
+
+// Positions after the layout, in pixels: the body has moved 158 pixels left.
+constexpr int NEXT[] = {323, 10, 72, 24};
+constexpr int AGREE[] = {134, 50, 289, 20};
+constexpr int REBOOT_LATER[] = {176, 124, 163, 20};
+}  // namespace
+
+TEST(RealWindow, ExpressInstallClickedThroughWithXdotool) {
+  if (!have("Xvfb") || !have("xdotool") || !have("import")) GTEST_SKIP() << "Xvfb, xdotool or import is not installed";
+  Xvfb x;
+  ASSERT_TRUE(x.start()) << "Xvfb did not start";
+  Sandbox machine;
+  const pid_t installer = machine.start_in_window(x.display());
+  ASSERT_GT(installer, 0);
+
+  struct Step {
+    int template_id;
+    const int* before_next;  // a control to click first, or null
+  } steps[] = {{329, nullptr}, {330, nullptr}, {331, AGREE}, {336, nullptr}, {339, nullptr}, {341, REBOOT_LATER}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.template_id);
+    std::string window = wait_for_page(x, machine, step.template_id);
+    ASSERT_FALSE(window.empty()) << "page " << step.template_id << " did not appear; transcript:\n"
+                                 << read_text(machine.transcript_path());
+    if (step.template_id == 339) {
+      screenshot(x, window, 339);
+      click(x, window, NEXT[0], NEXT[1], NEXT[2], NEXT[3]);
+      // The progress page passes by itself; catch it if it stays long enough.
+      std::string progress = wait_for_page(x, machine, 340);
+      if (!progress.empty()) screenshot(x, progress, 340);
+      continue;
+    }
+    if (step.before_next) {
+      click(x, window, step.before_next[0], step.before_next[1], step.before_next[2], step.before_next[3]);
+      std::this_thread::sleep_for(200ms);
+    }
+    screenshot(x, window, step.template_id);
+    click(x, window, NEXT[0], NEXT[1], NEXT[2], NEXT[3]);
+  }
+
+  int status = -1;
+  for (int i = 0; i < 200 && waitpid(installer, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
+  if (kill(installer, 0) == 0) {
+    kill(installer, SIGKILL);
+    waitpid(installer, &status, 0);
+    FAIL() << "the installer did not end after Finish; transcript:\n" << read_text(machine.transcript_path());
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(read_text(machine.transcript_path()),
+            "dialog 329\ndialog 330\ndialog 331\ndialog 336\ndialog 339\ndialog 340\ndialog 341\n");
+  EXPECT_TRUE(machine.exists("C:\\QRX\\vxoption.exe"));
+  for (int id : {329, 330, 331, 336, 339, 341})
+    EXPECT_TRUE(fs::exists(std::string(SCREENSHOTS) + "/wizard-" + std::to_string(id) + ".png")) << id;
+}
