@@ -146,6 +146,7 @@ bool pm_fltk_start() {
   Fl::scheme("none");
   Fl::background(204, 204, 204);
   Fl::visible_focus(1);
+  pm_fltk_fonts();
   {
     PmLock lk(pm().lock);
     pm().screen_cx = Fl::w();

@@ -250,12 +250,20 @@ class PlainWidget : public Fl_Widget {
 
 }  // namespace
 
+// WarpSans is a narrow sans serif; the nearest common faces stand in for it.
+constexpr Fl_Font kWarpSans = FL_FREE_FONT, kWarpSansBold = FL_FREE_FONT + 1;
+
+void pm_fltk_fonts() {
+  Fl::set_font(kWarpSans, " Nimbus Sans Narrow,Liberation Sans Narrow,DejaVu Sans Condensed,sans");
+  Fl::set_font(kWarpSansBold, "BNimbus Sans Narrow,Liberation Sans Narrow,DejaVu Sans Condensed,sans");
+}
+
 void pm_fltk_font(const std::string& name, int* face, int* size) {
   int points = atoi(name.c_str());
   if (points <= 0) points = 9;
   *size = points * 4 / 3;  // points at 96 dots per inch
   bool bold = name.find("Bold") != std::string::npos || name.find("System") != std::string::npos;
-  *face = bold ? FL_HELVETICA_BOLD : FL_HELVETICA;
+  *face = bold ? kWarpSansBold : kWarpSans;
 }
 
 std::string pm_fltk_utf8(const std::string& in) {
@@ -497,6 +505,6 @@ void PmTopWindow::draw() {
     fl_draw(mark, cx - 14, cy - 14, 28, 28, FL_ALIGN_CENTER);
   }
   fl_color(FL_BLACK);
-  fl_font(FL_HELVETICA, 12);
+  fl_font(kWarpSans, 12);
   fl_draw(box_text.c_str(), 56, 10, w() - 66, h() - 56, FL_ALIGN_TOP_LEFT | FL_ALIGN_WRAP | FL_ALIGN_INSIDE, nullptr, 0);
 }

@@ -37,6 +37,8 @@ class PmTopWindow : public Fl_Double_Window {
 Fl_Widget* pm_fltk_make_widget(const PmWindow* w, int x, int y, int cx, int cy);
 // Copies the model's state into the widget.
 void pm_fltk_update_widget(Fl_Widget* widget, const PmWindow* w, int x, int y, int cx, int cy);
+// Sets up the fonts that stand in for OS/2's.
+void pm_fltk_fonts();
 // FLTK font and pixel size for an OS/2 font name such as "9.WarpSans Bold".
 void pm_fltk_font(const std::string& name, int* face, int* size);
 // Text in the system code page (850) as UTF-8 for FLTK.

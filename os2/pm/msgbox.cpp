@@ -40,17 +40,19 @@ const char* label_for(ULONG id) {
   }
 }
 
-// The box's size: text wrapped at about 60 characters of 6 pixels.
+// The box's size: as wide as its longest line (wrapped at 60 characters of
+// about 6 pixels), at least wide enough for three buttons.
 void box_geometry(const std::string& text, LONG* cx, LONG* cy) {
-  int lines = 0, col = 0;
+  int lines = 0, col = 0, widest = 0;
   for (char ch : text) {
     if (ch == '\n' || ++col > 60) {
       ++lines;
       col = 0;
     }
+    widest = std::max(widest, col);
   }
   ++lines;
-  *cx = 60 * 6 + 80;
+  *cx = std::max(widest * 6 + 80, 3 * 78 + 40);
   *cy = lines * 16 + 90;
 }
 
