@@ -75,8 +75,8 @@ TEST(PmXvfb, SampleDialogClickedWithXdotool) {
   ASSERT_TRUE(x.start()) << "Xvfb did not start";
   std::string env = "DISPLAY=" + x.display() + " ";
   struct Case {
-    const char* button;
-    int x_units;  // the button's template x; every button is 40 x 12 units at y 5
+    const char* button;  // or a key
+    int x_units;         // the button's template x; every button is 40 x 12 units at y 5
     int code;
     const char* out;
     const char* screenshot;
@@ -84,6 +84,10 @@ TEST(PmXvfb, SampleDialogClickedWithXdotool) {
       {"Cancel", 50, 0, "result 2 ", "pm-sample-dialog.png"},
       // exit() on a worker thread while the renderer runs: output kept, no crash.
       {"Quit", 230, 3, "bye from the worker", nullptr},
+      // Escape reaches the dialog procedure as WM_COMMAND DID_CANCEL.
+      {"Escape", -1, 0, "result 2 ", nullptr},
+      // Enter presses the default button (OK).
+      {"Return", -1, 0, "result 1 ", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
@@ -110,10 +114,10 @@ TEST(PmXvfb, SampleDialogClickedWithXdotool) {
     int frame_height = height + 20 + 2 * 3;
     int x_in = c.x_units * 3 / 2 + 30 - 3;
     int y_in = (frame_height - 3 - 20) - (10 + 12);
-    EXPECT_EQ(system((env + "xdotool mousemove --window " + win + " " + std::to_string(x_in) + " " +
-                      std::to_string(y_in) + " click 1")
-                         .c_str()),
-              0);
+    std::string act = c.x_units < 0 ? "windowfocus " + win + " key " + c.button
+                                     : "mousemove --window " + win + " " + std::to_string(x_in) + " " +
+                                           std::to_string(y_in) + " click 1";
+    EXPECT_EQ(system((env + "xdotool " + act).c_str()), 0);
     int status = 0;
     for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
