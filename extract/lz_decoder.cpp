@@ -24,41 +24,33 @@ constexpr int kArchive = 0;
 // Bytes reloaded into the bit buffer behind the two words that carry over.
 constexpr int kRefillBytes = LZ_BIT_WORDS * 4 - 8;
 
-inline uint32_t buffer_word(const uint8_t* buffer, int index) {
-  uint32_t w;
-  std::memcpy(&w, buffer + 4 * index, 4);  // the words are little-endian, as is the host
-  return w;
-}
+// Bit position at which the buffer is reloaded: the start of word 1,022.
+constexpr uint32_t kReloadAt = (LZ_BIT_WORDS - 2) * 32;
 
 // The bit reader, worked on as a local copy so that it stays in registers
-// while the window is written.
+// while the window is written. `bits` holds the stream from `position` on,
+// first bit at the top, at least 33 bits of it valid after a refill.
 struct Bits {
+  uint32_t position;
   uint64_t bits;
-  int32_t count;
-  int32_t next;
 
   uint32_t peek(int k) const { return static_cast<uint32_t>(bits >> (64 - k)); }  // 1 <= k <= 32
-  // Drops n bits without topping up; the caller calls refill before the
-  // bits run short (after at most 32 bits).
+  // Drops n bits; the caller refills before more than 32 bits are used.
   void consume(int n) {
     bits <<= n;
-    count -= n;
+    position += static_cast<uint32_t>(n);
   }
-  // Tops the bits up to at least 33.
   void refill() {
-    // The word-by-word reader reloads once its position reaches word 1,022;
-    // with the words loaded so far that moment is exactly when fewer than 33
-    // bits remain and word 1,023 is next (words 1,022 and 1,023 then carry
-    // over to 0 and 1). No buffer word is read in between, so reloading here
-    // leaves the buffer as that reader would, short reads included.
-    if (__builtin_expect(next == LZ_BIT_WORDS - 1, 0) && count <= 32) reload();
-    // Appending a word is decided without a branch: whether it is needed
-    // follows the data and would be mispredicted often.
-    const uint64_t word = buffer_word(lz_decoder.bit_buffer, next);
-    const uint32_t need = count <= 32 ? 1 : 0;
-    bits |= (word << ((32 - count) & 63)) & (0 - static_cast<uint64_t>(need));
-    next += static_cast<int32_t>(need);
-    count += static_cast<int32_t>(need << 5);
+    // The word-by-word reader reloads as soon as its position reaches word
+    // 1,022. No buffer word is read between that moment and this check, so
+    // reloading here leaves the buffer as that reader would, short reads
+    // included.
+    if (__builtin_expect(position >= kReloadAt, 0)) reload();
+    // Words k and k + 1 as one number, word k on top.
+    uint64_t pair;
+    std::memcpy(&pair, lz_decoder.bit_buffer + 4 * (position >> 5), 8);
+    pair = pair << 32 | pair >> 32;
+    bits = pair << (position & 31);
   }
   void skip(int n) {  // n <= 31
     consume(n);
@@ -73,12 +65,16 @@ struct Bits {
     uint8_t* buffer = lz_decoder.bit_buffer;
     std::memcpy(buffer, buffer + kRefillBytes, 8);
     read_packed(buffer + 8, kRefillBytes);
-    next = 1;
+    position -= kReloadAt;
   }
 };
 
-Bits load_bits(LzDecoder& d) { return Bits{d.reader.bits, d.reader.count, d.reader.next_word}; }
-void store_bits(LzDecoder& d, const Bits& b) { d.reader = LzBits{b.bits, b.count, b.next}; }
+Bits load_bits(LzDecoder& d) {
+  Bits b{d.reader.position, 0};
+  b.refill();
+  return b;
+}
+void store_bits(LzDecoder& d, const Bits& b) { d.reader.position = b.position; }
 
 // Builds a table of entries for symbols 0..last (the order of
 // build_decoding_table). Entries past the filled part keep their symbol and
@@ -251,7 +247,7 @@ int32_t decode_symbols(LzDecoder& d, int32_t target) {
       block_left = d.block_left != 0 ? d.block_left : 0x10000;
     }
     // At least 33 bits are at hand: enough for a code and the extra bits of
-    // a distance (11 + 21) before the next top-up.
+    // a distance (11 + 21) before the next refill.
     const uint32_t entry = lz_decoder.main_table[b.peek(LZ_TABLE_BITS)];
     b.consume(static_cast<int>(entry >> 16));
     const uint32_t s = entry & 0xFFFF;
@@ -392,9 +388,7 @@ void start_file() {
       return;
     }
     read_packed(d.bit_buffer, LZ_BIT_WORDS * 4);
-    d.reader.bits = static_cast<uint64_t>(buffer_word(d.bit_buffer, 0)) << 32 | buffer_word(d.bit_buffer, 1);
-    d.reader.count = 64;
-    d.reader.next_word = 2;
+    d.reader.position = 0;
     d.block_left = 0;
   }
   if (!archive_info.solid || d.first_file) d.window_pos = 0;

@@ -23,14 +23,12 @@ constexpr int LZ_LENGTH_LAST = 255;
 enum : uint8_t { ACE_METHOD_STORED = 0, ACE_METHOD_LZ77 = 1 };
 
 // Bit reader over the packed bytes. The bytes go through a 4,096-byte buffer
-// of 32-bit little-endian words, reloaded 4,088 bytes at a time (the last two
-// words carry over); words a short read does not reach keep their contents.
-// `bits` holds the next stream bits at its top, `count` of them valid
-// (at least 33 between operations).
+// of 32-bit little-endian words whose bits are taken most significant first;
+// the buffer is reloaded 4,088 bytes at a time once the reader reaches word
+// 1,022 (the last two words carry over), and words a short read does not
+// reach keep their contents. `position` is the bit position in the buffer.
 struct LzBits {
-  uint64_t bits;
-  int32_t count;
-  int32_t next_word;  // buffer word that is appended next
+  uint32_t position;
 };
 
 struct LzDecoder {
