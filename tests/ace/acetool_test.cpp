@@ -87,6 +87,8 @@ TEST_F(Acetool, TestExitCodes) {
   split.flags |= 0x2000;
   FileSpec unknown = stored_file("m9.txt", kText);
   unknown.method = 9;
+  FileSpec bomb = lz_file("bomb.bin", lz_stream({{lit('a'), match(0, 257)}}), Bytes(258, 'a'));
+  bomb.unpacked = 0xFFFFFFF0;  // far more than its few packed bytes can give
   struct Case {
     const char* what;
     Bytes archive;
@@ -102,6 +104,7 @@ TEST_F(Acetool, TestExitCodes) {
       {"encrypted", concat({main_header(), file_block(encrypted)}), 1, "encrypted"},
       {"continued in another volume", concat({main_header(0x0800), file_block(split)}), 1, "next volume"},
       {"unknown method", concat({main_header(), file_block(unknown)}), 1, "unknown method"},
+      {"impossible unpacked size", concat({main_header(), file_block(bomb)}), 1, "cannot hold"},
       {"later volume", concat({main_header(0x0800, "", 1), file_block(stored_file("a.txt", kText))}), 1, "volume 1"},
       {"damaged block header", damaged_header, 1, "damaged"},
       {"no archive", Bytes(3000, 'x'), 2, "not an ACE archive"},

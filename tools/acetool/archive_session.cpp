@@ -13,6 +13,9 @@
 
 namespace {
 
+constexpr uint64_t kMaxExpansion = 1036;
+constexpr uint64_t kExpansionSlack = 65536;
+
 void info_to_stderr(const char* format, va_list args) { std::vfprintf(stderr, format, args); }
 
 }  // namespace
@@ -83,6 +86,13 @@ const char* unsupported_reason() {
   if (method != ACE_METHOD_STORED && method != ACE_METHOD_LZ77) return "compressed with an unknown method";
   if (method == ACE_METHOD_LZ77 && (ace_header.parameter() & 15) + 10 > lz_decoder.window_bits)
     return "needs a larger dictionary than the decoder's window";
+  // Every LZ77 code takes at least one bit and a match yields at most 259
+  // bytes, so a member cannot unpack to much more than 1,036 bytes per packed
+  // byte. Claims beyond that would only make the tool decode garbage for a
+  // long time.
+  if (method == ACE_METHOD_LZ77 &&
+      ace_header.unpacked_size() > uint64_t{ace_header.packed_size()} * kMaxExpansion + kExpansionSlack)
+    return "claims an unpacked size its packed data cannot hold (damaged)";
   return nullptr;
 }
 
