@@ -2,6 +2,7 @@
 // main thread while it waits for messages. Other threads change the model and
 // wake the main thread; input becomes PM messages posted to the owner thread.
 #include <FL/Fl.H>
+#include <FL/Fl_RGB_Image.H>
 #include <FL/x.H>
 #include <unistd.h>
 
@@ -56,6 +57,11 @@ void sync_window_locked(PmWindow* f, PmTopWindow*& tw) {
     tw->border = border;
     tw->label_text = pm_fltk_utf8(f->text);
     tw->label(tw->label_text.c_str());
+    // The window icon (WM_SETICON); the window manager takes it when shown.
+    if (f->icon != tw->icon_shown) {
+      tw->icon_shown = f->icon;
+      if (Fl_RGB_Image* img = pm_fltk_pointer_image(f->icon)) tw->icon(img);
+    }
     if (tw->x() != x || tw->y() != y || tw->w() != w || tw->h() != h) tw->resize(x, y, w, h);
   }
   // Controls: create, update, drop.

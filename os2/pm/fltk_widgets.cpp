@@ -13,6 +13,7 @@
 #include <FL/fl_draw.H>
 
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "pm_resources.h"
@@ -55,6 +56,19 @@ Fl_RGB_Image* resource_image(ULONG type, ULONG id) {
   return out;
 }
 
+// A pointer at the container's icon size (CM_SETCNRINFO), kept for the run.
+Fl_RGB_Image* scaled_icon(ULONG id, SIZEL size) {
+  Fl_RGB_Image* img = resource_image(RT_POINTER, id);
+  if (!img || size.cx <= 0 || size.cy <= 0 || (size.cx == img->w() && size.cy == img->h())) return img;
+  static std::map<std::tuple<ULONG, LONG, LONG>, Fl_RGB_Image*> cache;
+  auto key = std::make_tuple(id, size.cx, size.cy);
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  auto* scaled = static_cast<Fl_RGB_Image*>(img->copy(size.cx, size.cy));
+  cache[key] = scaled;
+  return scaled;
+}
+
 // Static text, group box and bitmap.
 class StaticWidget : public Fl_Widget {
  public:
@@ -68,7 +82,8 @@ class StaticWidget : public Fl_Widget {
     fl_font(face, size);
     switch (style & 0x7F) {
       case SS_GROUPBOX: {
-        int top = text.empty() ? y() + h() / 2 - 1 : y() + size / 2;
+        // A low group box is a separator line; a text sits in the top edge.
+        int top = text.empty() ? y() : y() + size / 2;
         if (h() <= 8) top = y() + h() / 2 - 1;
         fl_draw_box(FL_ENGRAVED_FRAME, x(), top, w(), std::max(2, y() + h() - top), kFace);
         if (!text.empty()) {
@@ -250,6 +265,10 @@ class PlainWidget : public Fl_Widget {
 
 }  // namespace
 
+Fl_RGB_Image* pm_fltk_pointer_image(HPOINTER p) {
+  return p >= kPmPointerBase ? resource_image(RT_POINTER, p - kPmPointerBase) : nullptr;
+}
+
 // WarpSans is a narrow sans serif; the nearest common faces stand in for it.
 constexpr Fl_Font kWarpSans = FL_FREE_FONT, kWarpSansBold = FL_FREE_FONT + 1;
 
@@ -315,8 +334,8 @@ Fl_Widget* pm_fltk_make_widget(const PmWindow* w, int x, int y, int cx, int cy) 
       return new EntryWidget(w->hwnd, x, y, cx, cy);
     case PmKind::Combo:
     case PmKind::ListBox:
-      // A drop-down list shows its closed height: one line.
-      return new ComboWidget(w->hwnd, x, y + std::max(0, cy - 24), cx, std::min(cy, 24));
+      // The rectangle holds the dropped list too; closed, only its top line shows.
+      return new ComboWidget(w->hwnd, x, y, cx, std::min(cy, 22));
     case PmKind::Container:
       return new ContainerWidget(w->hwnd, x, y, cx, cy);
     case PmKind::Slider:
@@ -340,7 +359,7 @@ void pm_fltk_update_widget(Fl_Widget* wd, const PmWindow* w, int x, int y, int c
   wd->labelfont(face);
   wd->labelsize(size);
   if (w->kind == PmKind::Combo || w->kind == PmKind::ListBox)
-    wd->resize(x, y + std::max(0, cy - 24), cx, std::min(cy, 24));
+    wd->resize(x, y, cx, std::min(cy, 22));
   else
     wd->resize(x, y, cx, cy);
   if (w->visible)
@@ -418,6 +437,9 @@ void pm_fltk_update_widget(Fl_Widget* wd, const PmWindow* w, int x, int y, int c
           if (!cell.empty()) name = cell;
         lines.push_back("@." + pm_fltk_utf8(name));
       }
+      // Icons at the size set for the container, or mini icons in a CV_MINI view.
+      SIZEL icon_size = w->cnr->info.slBitmapOrIcon;
+      if (icon_size.cx <= 0 && (w->cnr->info.flWindowAttr & CV_MINI)) icon_size = SIZEL{16, 16};
       if (lines != c->lines) {
         c->lines = lines;
         c->clear();
@@ -425,7 +447,8 @@ void pm_fltk_update_widget(Fl_Widget* wd, const PmWindow* w, int x, int y, int c
           c->add(lines[i].c_str());
           HPOINTER icon = w->cnr->rows[i].icon;
           if (icon >= kPmPointerBase)
-            if (Fl_RGB_Image* img = resource_image(RT_POINTER, icon - kPmPointerBase)) c->icon((int)i + 1, img);
+            if (Fl_RGB_Image* img = scaled_icon(icon - kPmPointerBase, icon_size))
+              c->icon((int)i + 1, img);
         }
       }
       if (w->cnr->selected >= 0) c->value((int)w->cnr->selected + 1);

@@ -26,6 +26,7 @@ class PmTopWindow : public Fl_Double_Window {
   std::string box_text;
   std::string label_text;
   ULONG version = ~0u;
+  HPOINTER icon_shown = 0;
   int top = 0;  // model y of the content's top edge (frame cy - border - title bar)
   int border = 0;
   std::map<HWND, Fl_Widget*> controls;
@@ -37,6 +38,9 @@ class PmTopWindow : public Fl_Double_Window {
 Fl_Widget* pm_fltk_make_widget(const PmWindow* w, int x, int y, int cx, int cy);
 // Copies the model's state into the widget.
 void pm_fltk_update_widget(Fl_Widget* widget, const PmWindow* w, int x, int y, int cx, int cy);
+class Fl_RGB_Image;
+// The picture of a pointer handle (WinLoadPointer), or null.
+Fl_RGB_Image* pm_fltk_pointer_image(HPOINTER p);
 // Sets up the fonts that stand in for OS/2's.
 void pm_fltk_fonts();
 // FLTK font and pixel size for an OS/2 font name such as "9.WarpSans Bold".
