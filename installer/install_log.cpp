@@ -84,7 +84,9 @@ void remove_installed_files_of(const char* product_name, const char* product_ver
         strip_one_line_end(path);
         os2_remove(path);  // a file that cannot be deleted stays
       }
-      archive_view.files_done = archive_view.files_done - 1;
+      // The list may hold more files than the last package counted; the
+      // progress count stops at zero instead of wrapping round.
+      if (archive_view.files_done > 0) archive_view.files_done = archive_view.files_done - 1;
       WinSendMsg(page_window, WM_INSTALL_PROGRESS, MPVOID, MPVOID);
     } else if (std::strstr(line.data(), "<End>")) {
       break;

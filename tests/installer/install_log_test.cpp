@@ -65,8 +65,10 @@ TEST_F(InstallLogTest, RemovalDeletesOnlyTheLastMatchingSection) {
 
 TEST_F(InstallLogTest, NamesAndVersionsMatchAsSubstrings) {
   machine.write("C:\\QRX\\a.txt", "x");
+  archive_view.files_done = 0;
   remove("[Veltrona Brightline Pro]\r\n<Version>,7.0.1\r\n<FileInst>,C:\\QRX\\a.txt\r\n<End>\r\n");
   EXPECT_FALSE(machine.exists("C:\\QRX\\a.txt"));
+  EXPECT_EQ(archive_view.files_done, 0u);  // never below zero
 
   machine.write("C:\\QRX\\b.txt", "x");
   remove("[veltrona brightline]\r\n<Version>,7.0\r\n<FileInst>,C:\\QRX\\b.txt\r\n<End>\r\n");

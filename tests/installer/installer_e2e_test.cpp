@@ -218,6 +218,22 @@ TEST_F(InstallerE2E, SetupCommandFileRunsAndIsAwaited) {
   EXPECT_EQ(result.trace, "WM_INSTALL_DONE install_state=3 failure_kind=0 progress=3 backup=1 setup_out=1\n");
 }
 
+TEST_F(InstallerE2E, MissingSetupCommandFileIsReportedAndTheRunGoesOn) {
+  Sandbox sandbox;
+  package_tree(sandbox, "pkg", {{"USERDIR/readme.txt", "r"}});
+  RunOptions options;
+  options.script = script({"box ok while attempting to run SETUP.CMD"});
+  options.env = {{"KX_TEST_ACTIVATE", "1"}};
+  const RunResult result = sandbox.run(sandbox.build_installer(description({tree("Main", "pkg")})), options);
+  ASSERT_EQ(result.exit_code, 0) << result.errors;
+  const std::string tail =
+      " while attempting to run SETUP.CMD! Please run \\\"setup qrx\\\" from the disk directory manually.\" -> ok\n";
+  EXPECT_EQ(result.transcript.rfind("dialog 329\nbox \"Error ", 0), 0u) << result.transcript;
+  ASSERT_GE(result.transcript.size(), tail.size());
+  EXPECT_EQ(result.transcript.substr(result.transcript.size() - tail.size()), tail) << result.transcript;
+  EXPECT_EQ(result.trace, "WM_INSTALL_DONE install_state=3 failure_kind=0 progress=2 backup=1 setup_out=0\n");
+}
+
 TEST_F(InstallerE2E, NoPackageSelected) {
   Sandbox sandbox;
   package_tree(sandbox, "pkg", {{"a.txt", "a"}});
