@@ -164,6 +164,16 @@ TEST_F(InstallerE2E, PayloadFailuresEndTheStart) {
   EXPECT_EQ(result.transcript, box("Could not open SFX archive for reading!"));
 }
 
+TEST_F(InstallerE2E, PageThatCannotBeCreatedEndsTheRunNormally) {
+  Sandbox sandbox;
+  package_tree(sandbox, "pkg", {{"a.txt", "a"}});
+  RunOptions options;
+  options.env = {{"KX_TEST_NO_PAGE", "1"}};
+  const RunResult result = sandbox.run(sandbox.build_installer(description({tree("Files", "pkg")})), options);
+  EXPECT_EQ(result.exit_code, 0) << result.errors;
+  EXPECT_EQ(result.transcript, "");
+}
+
 // ---- the worker's road -----------------------------------------------------------
 
 TEST_F(InstallerE2E, CompletedRunOnBootDriveD) {

@@ -9,6 +9,7 @@
 //   KX_TEST_REMOVE    1: after an abort delete the copied files
 //   KX_TEST_EARLY_ERROR 1: show an error box before the worker starts
 //   KX_TEST_TRACE     file that receives a line when WM_INSTALL_DONE arrives
+//   KX_TEST_NO_PAGE   1: register no page, so the first WinDlgBox fails
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,6 +118,6 @@ MRESULT standin_page_proc(HWND dialog, ULONG message, MPARAM mp1, MPARAM mp2) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  PmRegisterDialog(&standin_page);
+  if (!env_flag("KX_TEST_NO_PAGE")) PmRegisterDialog(&standin_page);
   return installer_entry(argc, argv, standin_page_proc);
 }
