@@ -44,13 +44,13 @@ void show_final_box(const char* text) {
 }  // namespace
 
 void create_base_directories() {
-  std::string path = install_base_path;
-  if (path.size() > 3) {
-    for (size_t i = 3; i < path.size(); ++i) {
-      if (path[i] != '\\') continue;
-      std::string prefix = path.substr(0, i);
-      if (DosCreateDir(prefix.c_str(), nullptr) == 0) write_log_line("<NewDir>,%s\r\n", prefix.c_str());
-    }
+  // Each level below the drive root, then the path itself; levels that
+  // exist already make DosCreateDir fail and are not logged.
+  const std::string path = install_base_path;
+  for (size_t i = 3; i < path.size(); ++i) {
+    if (path[i] != '\\') continue;
+    const std::string prefix = path.substr(0, i);
+    if (DosCreateDir(prefix.c_str(), nullptr) == 0) write_log_line("<NewDir>,%s\r\n", prefix.c_str());
   }
   if (DosCreateDir(install_base_path, nullptr) == 0) write_log_line("<NewDir>,%s\r\n", install_base_path);
 }
@@ -88,7 +88,7 @@ void install_worker(void*) {
       select_package(p);
       reset_extractor();
       WinSetDlgItemText(page_window, PROGRESS_STATUS_TEXT_ID, "Press \"Exit Installation\" to Abort.");
-      extract_package(nullptr, 2);
+      extract_package(nullptr, EXTRACT_MODE_EXTRACT);
     }
   }
 
