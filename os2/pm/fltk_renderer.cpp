@@ -187,8 +187,13 @@ void pm_fltk_wait() {
 }
 
 void pm_fltk_stop() {
-  if (!started || on_main()) return;
+  if (!started) return;
+  if (on_main()) {
+    started = false;  // no more wake-ups while FLTK winds down
+    return;
+  }
   parking = true;
   Fl::awake((void*)nullptr);
   render_lock->lock();  // kept: the main thread stays out of FLTK from now on
+  started = false;
 }

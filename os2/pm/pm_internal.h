@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <algorithm>
 #include <map>
@@ -66,6 +67,11 @@ struct PmContainer {
   std::vector<std::string> titles;
   std::vector<ULONG> column_flags;
   std::vector<PmRow> rows;
+  // Records and columns still allocated go with the container.
+  ~PmContainer() {
+    for (PRECORDCORE r : allocated) free(r);
+    for (PFIELDINFO f : allocated_fi) free(f);
+  }
 };
 
 struct PmWindow {

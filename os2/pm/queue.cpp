@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -14,11 +15,38 @@ namespace {
 thread_local std::shared_ptr<PmQueue> tl_queue;
 thread_local ULONG tl_error = 0;
 
-// Destroys a queue that its thread forgot, so that senders waiting on it are
-// released and the player does not count the thread as busy.
+// A thread that ends without destroying its queue (or ends the process)
+// leaves it behind: its windows vanish without further messages, senders
+// waiting on it are released with 0, and the player no longer counts it.
+// No window procedure runs here, since the process may be ending.
+void abandon_queue(std::shared_ptr<PmQueue> q) {
+  PmLock lk(pm().lock);
+  q->destroyed = true;
+  q->posted.clear();
+  for (PmSent* s : q->sent) {
+    s->done = true;
+    if (s->sender)
+      pm_wake_locked(s->sender.get());
+    else
+      s->waiter_cv->notify_all();
+  }
+  q->sent.clear();
+  for (auto it = pm().windows.begin(); it != pm().windows.end();) {
+    if (it->second->queue == q)
+      it = pm().windows.erase(it);
+    else
+      ++it;
+  }
+  auto& z = pm().zorder;
+  z.erase(std::remove_if(z.begin(), z.end(), [](HWND h) { return !pm_find_locked(h); }), z.end());
+  pm().queues.erase(q->hmq);
+  pm_changed_locked(nullptr);
+}
+
 struct QueueReaper {
   ~QueueReaper() {
-    if (tl_queue) WinDestroyMsgQueue(tl_queue->hmq);
+    if (tl_queue) abandon_queue(tl_queue);
+    tl_queue.reset();
   }
 };
 thread_local QueueReaper tl_reaper;

@@ -259,11 +259,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
     w->destroyed = true;
     w->visible = false;
     w->dismissed = true;  // ends a modal loop that still runs on it
-    if (w->cnr) {
-      for (PRECORDCORE r : w->cnr->allocated) free(r);
-      for (PFIELDINFO f : w->cnr->allocated_fi) free(f);
-      w->cnr.reset();
-    }
+    w->cnr.reset();
     if (PmWindow* p = pm_find_locked(w->parent)) {
       auto& ch = p->children;
       ch.erase(std::remove(ch.begin(), ch.end(), h), ch.end());

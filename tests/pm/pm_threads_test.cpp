@@ -210,3 +210,33 @@ TEST(PmThreads, GetMsgEndsOnQuitAndHandlesSentMessagesFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// A thread that ends without destroying its queue releases a sender waiting
+// on it, and its windows are gone.
+TEST(PmThreads, SenderIsReleasedWhenTheTargetThreadEndsWithoutItsQueue) {
+  std::atomic<HWND> window{0};
+  std::atomic<bool> go{false}, sending{false};
+  std::thread target([&] {
+    HAB hab = WinInitialize(0);
+    WinCreateMsgQueue(hab, 0);
+    WinRegisterClass(hab, "TestForgetful", WinDefWindowProc, 0, 0);
+    window = WinCreateWindow(HWND_OBJECT, "TestForgetful", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, 0, 0);
+    while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Ends without WinDestroyMsgQueue and without handling the send.
+  });
+  ASSERT_TRUE(eventually([&] { return window.load() != 0; }));
+  std::thread sender([&] {
+    sending = true;
+    EXPECT_EQ(WinSendMsg(window, WM_USER, 0, 0), nullptr);
+  });
+  ASSERT_TRUE(eventually([&] { return sending.load(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  go = true;
+  target.join();
+  sender.join();
+  EXPECT_FALSE(WinIsWindow(0, window));
+}
+
+}  // namespace
