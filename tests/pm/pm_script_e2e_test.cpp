@@ -46,6 +46,22 @@ TEST(PmScript, PlaysTheSampleDialogAndWritesTheTranscript) {
   EXPECT_EQ(s.transcript, "dialog 100\nbox \"Really?\\nSure\" -> yes\n");
 }
 
+TEST(PmScript, WaitsForTextAndSliderAndPressesKeys) {
+  struct Case {
+    const char* script;
+    const char* out;
+  } cases[] = {
+      {"dialog 100\nslider 20 110\nwait 10 Hell\nkey escape\n", "result 2 "},
+      {"dialog 100\nkey enter\n", "result 1 "},
+      {"dialog 100\nclose\n", "result 2 "},  // WM_CLOSE: Cancel by the default dialog procedure
+  };
+  for (const Case& c : cases) {
+    Scripted s = play(c.script);
+    EXPECT_EQ(s.r.code, 0) << c.script << s.r.err;
+    EXPECT_EQ(s.r.out.rfind(c.out, 0), 0u) << c.script << s.r.out;
+  }
+}
+
 TEST(PmScript, MessageActionLandsBetweenTwoSends) {
   // The worker sends until Cancel stops it; Cancel lands right after the
   // third send was handled, before the worker goes on.
