@@ -149,23 +149,22 @@ inline void copy_bytes(uint8_t* to, const uint8_t* from) {
 // than the length repeats the bytes just written. Returns the new position.
 inline uint32_t copy_match(uint8_t* w, uint32_t pos, uint32_t distance, uint32_t length, uint32_t mask) {
   uint32_t src = (pos - distance) & mask;
-  // Room for the match and a 16-byte piece beyond it at either end.
-  const uint32_t safe = mask + 1 - LZ_MAX_MATCH - 16;
-  if (src < pos && pos - src >= 16 && pos < safe) {
-    // Pieces of 16 bytes never read what they write themselves, and what they
-    // read of earlier pieces is already final. The last piece may run past
-    // the match; the bytes there are the window's oldest, which a distance
-    // near the window size may still read, so they are put back.
+  // Room for the match and two 16-byte pieces beyond it at either end.
+  const uint32_t safe = mask + 1 - LZ_MAX_MATCH - 32;
+  if (pos < safe && src < safe && (src < pos ? pos - src >= 16 : src - pos >= length + 32)) {
+    // Pieces of 16 bytes never read what they write themselves; what they
+    // read of earlier pieces is already final, and a source a window's lap
+    // back lies wholly ahead of everything written. The pieces may run up to
+    // 31 bytes past the match; the bytes there are the window's oldest, which
+    // a distance near the window size may still read, so they are put back.
     uint8_t* to = w + pos;
     const uint8_t* from = w + src;
-    uint8_t saved[16];
-    std::memcpy(saved, to + length, 16);
-    uint32_t i = 0;
-    do {
-      copy_bytes<16>(to + i, from + i);
-      i += 16;
-    } while (i < length);
-    std::memcpy(to + length, saved, 16);
+    uint8_t saved[32];
+    std::memcpy(saved, to + length, 32);
+    copy_bytes<16>(to, from);
+    copy_bytes<16>(to + 16, from + 16);
+    for (uint32_t i = 32; i < length; i += 16) copy_bytes<16>(to + i, from + i);
+    std::memcpy(to + length, saved, 32);
     return pos + length;
   }
   if (src < safe && pos < safe) {
