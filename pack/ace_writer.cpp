@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -308,6 +309,16 @@ int AceWriter::Impl::write_member(FILE* out, const Member& m, LzEncoder* encoder
 }
 
 int AceWriter::write(const std::string& archive_path) {
+  try {
+    return write_archive(archive_path);
+  } catch (const std::bad_alloc&) {
+    impl_->error = "not enough memory to write " + archive_path;
+    std::remove((archive_path + ".tmp").c_str());
+    return 1;
+  }
+}
+
+int AceWriter::write_archive(const std::string& archive_path) {
   Impl& w = *impl_;
   uint32_t newest = 0;
   uint64_t total = 0;

@@ -70,6 +70,7 @@ class AceWriter {
   void set_progress(AceProgressFn callback, void* context);
 
  private:
+  int write_archive(const std::string& archive_path);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -2,6 +2,7 @@
 // blocks of at most 32,767 symbols, each with its own code tables.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -10,7 +11,8 @@
 
 class BlockWriter {
  public:
-  explicit BlockWriter(BitWriter& bits);
+  // block_symbols: symbols per block, at most MAX_BLOCK_SYMBOLS.
+  explicit BlockWriter(BitWriter& bits, int block_symbols = MAX_BLOCK_SYMBOLS);
 
   void literal(uint8_t byte);
   // A repeat of cache position k (0..3); length from repeat_base(k) up.
@@ -36,6 +38,7 @@ class BlockWriter {
   void add(const Symbol& s);
 
   BitWriter& bits_;
+  size_t block_symbols_;
   std::vector<Symbol> symbols_;
   uint32_t main_freq_[MAIN_SYMBOLS] = {};
   uint32_t length_freq_[LENGTH_SYMBOLS] = {};
@@ -43,10 +46,3 @@ class BlockWriter {
   uint8_t length_widths_[LENGTH_SYMBOLS] = {};
   int blocks_ = 0;
 };
-
-// Sends the code widths of one alphabet the way the decoder reads them:
-// last symbol, offset, width-code count, width-code widths, then delta
-// coded widths with zero runs. Exposed for tests.
-void write_code_widths(BitWriter& bits, const uint8_t* widths, int symbols);
-// The last symbol sent for these widths: the highest used one, or 0.
-int transmitted_last(const uint8_t* widths, int symbols);

@@ -11,6 +11,9 @@ constexpr uint32_t LOOKAHEAD_ROOM = 1u << 18;
 constexpr uint32_t KEEP = MAX_MATCH + 8;
 constexpr uint32_t BUFFER_SIZE = 2 * WINDOW_SIZE + LOOKAHEAD_ROOM;
 constexpr uint32_t PADDING = 16;  // word-wise compares and hashes may peek past the end
+// Half the largest block: code tables that follow the data more closely pay
+// for the extra tables.
+constexpr int BLOCK_SYMBOLS = 16384;
 
 struct LevelSettings {
   bool tree;
@@ -40,7 +43,7 @@ LzEncoder::LzEncoder(int level)
       lazy_(settings_for(level_).lazy),
       good_(settings_for(level_).good),
       nice_(settings_for(level_).nice),
-      buf_(BUFFER_SIZE + PADDING, 0),
+      buf_(BUFFER_SIZE + PADDING),
       skip_insert_(settings_for(level_).skip_insert),
       finder_(settings_for(level_).tree, settings_for(level_).chain, settings_for(level_).nice) {
 }
@@ -52,7 +55,7 @@ void LzEncoder::begin_member(bool keep_history, std::vector<uint8_t>* out) {
   recent_ = RecentDistances{};
   have_next_ = false;
   bits_ = std::make_unique<BitWriter>(*out);
-  blocks_ = std::make_unique<BlockWriter>(*bits_);
+  blocks_ = std::make_unique<BlockWriter>(*bits_, BLOCK_SYMBOLS);
 }
 
 void LzEncoder::feed(const uint8_t* data, size_t size) {

@@ -34,6 +34,8 @@ class LzEncoder {
     uint32_t cost;
     uint16_t length;    // of the step that ends here (1 = literal)
     int8_t repeat;      // cache position of a repeat step, -1 otherwise
+    uint16_t first;     // a match of `first` bytes, a literal, then a repeat of the
+                        // same distance (0: a single step)
     uint32_t distance;  // copy distance of a match step
     RecentDistances recent;
   };
@@ -50,7 +52,7 @@ class LzEncoder {
   uint32_t lazy_;  // look ahead one byte behind matches shorter than this
   uint32_t good_;
   uint32_t nice_;  // optimal parse: a match this long is taken as it is
-  std::vector<uint8_t> buf_;
+  ZeroedArray<uint8_t> buf_;
   uint32_t fill_ = 0;         // bytes in the buffer
   uint32_t pos_ = 0;          // next byte to encode
   uint32_t low_ = 0;          // lowest position a match may start at

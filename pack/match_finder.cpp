@@ -37,13 +37,12 @@ inline uint32_t hash3(const uint8_t* p) {
 }  // namespace
 
 MatchFinder::MatchFinder(bool binary_tree, uint32_t chain, uint32_t nice)
-    : tree_(binary_tree),
-      chain_(chain),
+    : chain_(chain),
       nice_(nice),
-      head4_(1u << HASH4_BITS, 0),
-      head_chain_(binary_tree ? 0 : 1u << HASH4_BITS, 0),
-      head3_(1u << HASH3_BITS, 0),
-      links_(binary_tree ? 2 * WINDOW_SIZE : WINDOW_SIZE, 0) {}
+      head4_(1u << HASH4_BITS),
+      head_chain_(binary_tree ? 0 : 1u << HASH4_BITS),
+      head3_(1u << HASH3_BITS),
+      links_(binary_tree ? 2 * WINDOW_SIZE : WINDOW_SIZE) {}
 
 void MatchFinder::insert(const uint8_t* buf, uint32_t pos) {
   const uint32_t h = hash_chain(buf + pos);
@@ -167,7 +166,7 @@ void MatchFinder::tree_skip(const uint8_t* buf, uint32_t pos, uint32_t low, uint
 }
 
 void MatchFinder::slide() {
-  auto down = [](std::vector<uint32_t>& v) {
+  auto down = [](ZeroedArray<uint32_t>& v) {
     for (uint32_t& p : v) p = p > WINDOW_SIZE ? p - WINDOW_SIZE : 0;
   };
   down(head4_);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lz_format.h"
+#include "zeroed_array.h"
 
 struct Match {
   uint32_t length;
@@ -45,13 +46,12 @@ class MatchFinder {
   void tree_walk(const uint8_t* buf, uint32_t pos, uint32_t low, uint32_t max_len,
                  std::vector<Match>* out);
 
-  bool tree_;
   uint32_t chain_;
   uint32_t nice_;
-  std::vector<uint32_t> head4_;
-  std::vector<uint32_t> head_chain_;
-  std::vector<uint32_t> head3_;
-  std::vector<uint32_t> links_;  // chains: prev; trees: two children per slot
+  ZeroedArray<uint32_t> head4_;
+  ZeroedArray<uint32_t> head_chain_;
+  ZeroedArray<uint32_t> head3_;
+  ZeroedArray<uint32_t> links_;  // chains: prev; trees: two children per slot
 };
 
 inline uint32_t common_length(const uint8_t* a, const uint8_t* b, uint32_t limit) {

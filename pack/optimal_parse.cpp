@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr uint32_t REGION = 1u << 15;
+constexpr uint32_t REGION = 1u << 16;
 constexpr uint32_t INFINITE_COST = 0xFFFFFFFFu;
-constexpr uint16_t UNSEEN_COST = 13;  // bits for a symbol the statistics never saw
+constexpr uint16_t UNSEEN_COST = 11;  // bits for a symbol the statistics never saw
 
 }  // namespace
 
@@ -66,6 +66,7 @@ void LzEncoder::solve_segment(uint32_t start, uint32_t end, RecentDistances& rep
   for (uint32_t j = 1; j <= span; ++j) nodes_[j].cost = INFINITE_COST;
   nodes_[0].cost = 0;
   nodes_[0].length = 0;
+  nodes_[0].first = 0;
   nodes_[0].recent = reps_in;
 
   for (uint32_t i = 0; i < span; ++i) {
@@ -83,14 +84,29 @@ void LzEncoder::solve_segment(uint32_t start, uint32_t end, RecentDistances& rep
     const uint32_t room = std::min<uint32_t>(MAX_MATCH, span - i);
     const uint32_t c0 = here.cost;
     const RecentDistances reps = here.recent;
-    auto relax = [&](uint32_t j, uint32_t cost, uint32_t length, int repeat, uint32_t distance) {
+    auto relax = [&](uint32_t j, uint32_t cost, uint32_t length, int repeat, uint32_t distance,
+                     uint32_t first = 0) {
       Node& n = nodes_[j];
       if (cost < n.cost) {
         n.cost = cost;
         n.length = static_cast<uint16_t>(length);
         n.repeat = static_cast<int8_t>(repeat);
+        n.first = static_cast<uint16_t>(first);
         n.distance = distance;
       }
+    };
+    // After a match of `len` bytes: one literal, then the same distance again
+    // (now the most recent). The cheapest path to the match's end may leave
+    // another cache behind, so this chain is priced as one step.
+    auto relax_chain = [&](uint32_t cost, uint32_t len, int repeat, uint32_t distance) {
+      const uint32_t after = len + 1;
+      if (after + 2 > room) return;
+      const uint32_t limit = std::min<uint32_t>(room - after, repeat_base(0) + LENGTH_SYMBOLS - 1);
+      const uint32_t again = common_length(buf + p + after - distance, buf + p + after, limit);
+      if (again < 2) return;
+      relax(i + after + again,
+            cost + main_cost_[buf[p + len]] + main_cost_[256] + length_cost_[again - repeat_base(0)],
+            after + again, repeat, distance, len);
     };
     relax(i + 1, c0 + main_cost_[buf[p]], 1, -1, 0);
     if (room < 2) continue;
@@ -107,6 +123,7 @@ void LzEncoder::solve_segment(uint32_t start, uint32_t end, RecentDistances& rep
       if (len < base) continue;
       const uint32_t c = c0 + main_cost_[256 + k];
       for (uint32_t l = base; l <= len; ++l) relax(i + l, c + length_cost_[l - base], l, k, distance);
+      relax_chain(c + length_cost_[len - base], len, k, distance);
     }
     uint32_t done = 1;
     const uint32_t from = match_start_[start + i], to = match_start_[start + i + 1];
@@ -122,12 +139,22 @@ void LzEncoder::solve_segment(uint32_t start, uint32_t end, RecentDistances& rep
         if (k >= 0 && l >= static_cast<uint32_t>(repeat_base(k))) continue;  // sent as a repeat
         relax(i + l, c + length_cost_[l - base], l, -1, match.distance);
       }
+      if (top >= base && top > done && !(k >= 0 && top >= static_cast<uint32_t>(repeat_base(k))))
+        relax_chain(c + length_cost_[top - base], top, -1, match.distance);
       done = std::max(done, match.length);
     }
   }
   const size_t first = steps.size();
-  for (uint32_t j = span; j > 0; j -= nodes_[j].length)
-    steps.push_back({nodes_[j].length, nodes_[j].length > 1 ? nodes_[j].distance : 0});
+  for (uint32_t j = span; j > 0; j -= nodes_[j].length) {
+    const Node& n = nodes_[j];
+    if (n.first) {
+      steps.push_back({n.length - n.first - 1u, n.distance});
+      steps.push_back({1, 0});
+      steps.push_back({n.first, n.distance});
+    } else {
+      steps.push_back({n.length, n.length > 1 ? n.distance : 0});
+    }
+  }
   std::reverse(steps.begin() + static_cast<long>(first), steps.end());
   reps_in = nodes_[span].recent;
   if (nodes_[span].length > 1) {

@@ -19,10 +19,10 @@ AceWriteOptions opts(int level, bool solid, bool store = false) {
 // X, then filler up to `distance`, then X again: the second X is a match at
 // exactly that copy distance. Filler and X use different byte ranges so
 // that no other match competes, and the filler still compresses.
-Bytes repeat_at(uint32_t distance, uint32_t seed, size_t x_len = 40) {
+Bytes repeat_at(uint32_t distance, uint32_t seed, size_t x_len = 40, uint8_t filler_high = 3) {
   Bytes x = random_bytes(x_len, seed, 128, 255);
   Bytes out = x;
-  Bytes filler = random_bytes(distance - x_len, seed + 1, 0, 3);
+  Bytes filler = random_bytes(distance - x_len, seed + 1, 0, filler_high);
   out.insert(out.end(), filler.begin(), filler.end());
   out.insert(out.end(), x.begin(), x.end());
   return out;
@@ -105,10 +105,10 @@ TEST_P(WideWindow, DataPastOneMebibyteWrapsTheWindow) {
   TempDir dir;
   // A match at the longest distance, then more data so that the decoder's
   // window wraps, with text repeating across the wrap.
-  Bytes data = repeat_at(1048575, 11, 64);
+  Bytes data = repeat_at(1048575, 11, 64, 15);
   const Bytes text = text_like(300000, 12);
   data.insert(data.end(), text.begin(), text.end());
-  const Bytes tail = repeat_at(1000000, 13, 200);
+  const Bytes tail = repeat_at(1000000, 13, 200, 15);
   data.insert(data.end(), tail.begin(), tail.end());
   data.insert(data.end(), text.begin(), text.begin() + 100000);
   std::vector<TestMember> members = {{"wide", data}};
@@ -122,14 +122,14 @@ TEST_P(WideWindow, SolidMembersReachIntoEarlierOnes) {
   const int level = GetParam();
   TempDir dir;
   const Bytes first = text_like(700000, 21);
-  Bytes second = random_bytes(200000, 22, 0, 3);
+  Bytes second = random_bytes(200000, 22, 0, 15);
   second.insert(second.end(), first.begin() + 300000, first.end());  // ~800 KB back
   std::vector<TestMember> members = {{"first", first}, {"second", second}, {"third", first}};
   AceReadArchive back;
   write_and_read(members, opts(level, true), dir.path, back);
   expect_same(members, back);
   // The copy of "first"'s tail costs next to nothing in "second".
-  EXPECT_LT(back.members[1].packed, 200000 / 4 + 20000);
+  EXPECT_LT(back.members[1].packed, 200000 / 2 + 20000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, WideWindow, ::testing::Values(1, 3, 5));

@@ -1,0 +1,185 @@
+#include "width_table.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "ace_codes.h"
+#include "code_widths.h"
+#include "lz_format.h"
+
+namespace {
+
+struct Token {
+  uint8_t symbol;
+  uint8_t run;
+};
+
+struct Plan {
+  int last = 0, offset = 0, count = 0;
+  std::vector<Token> tokens;
+  uint8_t code_widths[16] = {};
+};
+
+void plan_widths(const uint8_t* widths, int symbols, Plan& plan) {
+  int last = 0, low = 99, high = 0;
+  for (int s = 0; s < symbols; ++s) {
+    if (widths[s] == 0) continue;
+    last = s;
+    low = std::min<int>(low, widths[s]);
+    high = std::max<int>(high, widths[s]);
+  }
+  // Widths become values 1..count-1 above the offset; 0 stays unused. The
+  // values travel as differences modulo count to the previous one.
+  int offset = 0, count = 0;
+  if (high > 0) {
+    offset = low - 1;
+    count = high - offset + 1;
+  }
+  plan.last = last;
+  plan.offset = offset;
+  plan.count = count;
+  plan.tokens.clear();
+  int previous = 0;
+  auto raw_at = [&](int s) {
+    const int value = widths[s] ? widths[s] - offset : 0;
+    const int raw = count ? ((value - previous) % count + count) % count : 0;
+    previous = value;
+    return raw;
+  };
+  // Tokens: a raw value below count, or symbol `count` with a 4-bit run of
+  // 4..19 zeros (a run may reach past the last symbol; the decoder stops).
+  int pending_zeros = 0;
+  auto flush_zeros = [&]() {
+    int run = pending_zeros;
+    pending_zeros = 0;
+    if (count == 0) {
+      // Nothing but zeros: runs only, the last one may overshoot.
+      while (run > 0) {
+        const int take = std::min(run, 19);
+        plan.tokens.push_back({static_cast<uint8_t>(count), static_cast<uint8_t>(std::max(take, 4) - 4)});
+        run -= take;
+      }
+      return;
+    }
+    while (run >= 4) {
+      int take = std::min(run, 19);
+      if (run - take > 0 && run - take < 4) take = run - 4;  // leave a whole run
+      plan.tokens.push_back({static_cast<uint8_t>(count), static_cast<uint8_t>(take - 4)});
+      run -= take;
+    }
+    for (; run > 0; --run) plan.tokens.push_back({0, 0});
+  };
+  for (int s = 0; s <= last; ++s) {
+    const int raw = raw_at(s);
+    if (raw == 0) {
+      ++pending_zeros;
+      continue;
+    }
+    flush_zeros();
+    plan.tokens.push_back({static_cast<uint8_t>(raw), 0});
+  }
+  flush_zeros();
+  uint32_t freq[16] = {};
+  for (const Token& t : plan.tokens) ++freq[t.symbol];
+  build_code_widths(freq, count + 1, WIDTH_TABLE_BITS, plan.code_widths);
+}
+
+uint32_t plan_cost(const Plan& plan) {
+  uint32_t bits = 9 + 4 + 4 + 3 * static_cast<uint32_t>(plan.count + 1);
+  for (const Token& t : plan.tokens) bits += plan.code_widths[t.symbol] + (t.symbol == plan.count ? 4 : 0);
+  return bits;
+}
+
+}  // namespace
+
+int transmitted_last(const uint8_t* widths, int symbols) {
+  int last = 0;
+  for (int s = 0; s < symbols; ++s)
+    if (widths[s] != 0) last = s;
+  return last;
+}
+
+void codes_for(const uint8_t* widths, int last, int table_bits, uint16_t* codes) {
+  uint8_t copy[MAIN_SYMBOLS];
+  std::copy(widths, widths + last + 1, copy);
+  if (assign_codes(table_bits, last, copy, codes) != 0) std::abort();  // widths we built never overfill
+}
+
+void write_code_widths(BitWriter& bits, const uint8_t* widths, int symbols) {
+  Plan plan;
+  plan_widths(widths, symbols, plan);
+  uint16_t codes[16] = {};
+  codes_for(plan.code_widths, plan.count, WIDTH_TABLE_BITS, codes);
+  bits.put(static_cast<uint32_t>(plan.last), 9);
+  bits.put(static_cast<uint32_t>(plan.offset), 4);
+  bits.put(static_cast<uint32_t>(plan.count), 4);
+  for (int w = 0; w <= plan.count; ++w) bits.put(plan.code_widths[w], 3);
+  for (const Token& t : plan.tokens) {
+    bits.put(codes[t.symbol], plan.code_widths[t.symbol]);
+    if (t.symbol == plan.count) bits.put(t.run, 4);
+  }
+}
+
+uint32_t code_widths_cost(const uint8_t* widths, int symbols) {
+  Plan plan;
+  plan_widths(widths, symbols, plan);
+  return plan_cost(plan);
+}
+
+void tune_code_widths(const uint32_t* freq, int symbols, uint8_t* widths) {
+  std::vector<int> used;
+  for (int s = 0; s < symbols; ++s)
+    if (widths[s] != 0) used.push_back(s);
+  if (used.size() < 3) return;  // lone-symbol rules stay untouched
+  Plan plan;
+  auto table_cost = [&]() {
+    plan_widths(widths, symbols, plan);
+    return static_cast<int64_t>(plan_cost(plan));
+  };
+  // Kraft sum in units of 2^-TABLE_BITS; the table holds 2^TABLE_BITS.
+  int64_t room = 1 << TABLE_BITS;
+  for (int s : used) room -= 1 << (TABLE_BITS - widths[s]);
+  int64_t table = table_cost();
+
+  // Rare symbols first: take a neighbour's width (or the widest) if that
+  // is cheaper overall.
+  std::vector<int> rare = used;
+  std::stable_sort(rare.begin(), rare.end(), [&](int a, int b) { return freq[a] < freq[b]; });
+  for (int s : rare) {
+    if (freq[s] > 8) break;
+    const auto at = std::lower_bound(used.begin(), used.end(), s) - used.begin();
+    int options[3] = {TABLE_BITS, at > 0 ? widths[used[at - 1]] : 0,
+                      at + 1 < static_cast<long>(used.size()) ? widths[used[at + 1]] : 0};
+    for (int w : options) {
+      if (w <= widths[s] || w > TABLE_BITS) continue;
+      const uint8_t old = widths[s];
+      widths[s] = static_cast<uint8_t>(w);
+      const int64_t t = table_cost();
+      const int64_t delta = static_cast<int64_t>(freq[s]) * (w - old) + (t - table);
+      if (delta < 0) {
+        table = t;
+        room += (1 << (TABLE_BITS - old)) - (1 << (TABLE_BITS - w));
+      } else {
+        widths[s] = old;
+      }
+    }
+  }
+  // Frequent symbols: one bit shorter where the freed room allows it.
+  std::vector<int> frequent = used;
+  std::stable_sort(frequent.begin(), frequent.end(), [&](int a, int b) { return freq[a] > freq[b]; });
+  for (int s : frequent) {
+    if (room <= 0) break;
+    if (widths[s] <= 1) continue;
+    const int64_t extra = 1 << (TABLE_BITS - widths[s]);  // halving the width doubles its share
+    if (extra > room) continue;
+    --widths[s];
+    const int64_t t = table_cost();
+    if (t - table - static_cast<int64_t>(freq[s]) < 0) {
+      table = t;
+      room -= extra;
+    } else {
+      ++widths[s];
+    }
+  }
+}
