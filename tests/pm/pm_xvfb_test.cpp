@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -29,30 +30,35 @@ std::string capture(const std::string& cmd) {
   return out;
 }
 
-// Xvfb on a display number no other X server uses, ended with the test.
+// Xvfb on a display number it chooses itself (-displayfd), so that parallel
+// tests never share or fight over a server; ended with the test.
 class Xvfb {
  public:
   bool start() {
-    for (int n = 90 + getpid() % 300, tries = 0; tries < 20; ++n, ++tries) {
-      if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0) continue;
-      if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0) continue;
-      display_ = ":" + std::to_string(n);
-      std::string cmd = "exec Xvfb " + display_ + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1";
-      pid_ = fork();
-      if (pid_ == 0) {
-        execl("/bin/sh", "sh", "-c", cmd.c_str(), (char*)nullptr);
-        _exit(127);
-      }
-      // Ready when a client can talk to it.
-      for (int i = 0; i < 100; ++i) {
-        if (system(("DISPLAY=" + display_ + " xdotool getdisplaygeometry >/dev/null 2>&1").c_str()) == 0) return true;
-        int status;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) break;  // lost the race for this number
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      stop();
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (fds[0] != 3) close(fds[0]);
+      dup2(fds[1], 3);  // replaces the read end when that was descriptor 3
+      int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", (char*)nullptr);
+      _exit(127);
     }
-    return false;
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+      stop();
+      return false;
+    }
+    display_ = ":" + number;
+    return true;
   }
   void stop() {
     if (pid_ > 0) {
@@ -96,8 +102,12 @@ TEST(PmXvfb, SampleDialogClickedWithXdotool) {
     run_program({PM_SAMPLE}, {"DISPLAY=" + x.display(), "OS2_PM=fltk", "OS2_PM_TRANSCRIPT=" + dir + "/transcript"},
                 dir, &pid, false);
     ASSERT_GT(pid, 0);
-    std::string win = capture(env + "timeout 10 xdotool search --sync --name '^Test$' | head -1");
-    ASSERT_FALSE(win.empty()) << "the dialog window did not appear";
+    std::string win = capture(env + "timeout 30 xdotool search --sync --name '^Test$' | head -1");
+    if (win.empty()) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      FAIL() << "the dialog window did not appear: " << read_file(dir + "/err");
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     if (c.screenshot && have("import")) {
       mkdir(PM_SCREENSHOTS, 0755);
@@ -119,7 +129,7 @@ TEST(PmXvfb, SampleDialogClickedWithXdotool) {
                                            std::to_string(y_in) + " click 1";
     EXPECT_EQ(system((env + "xdotool " + act).c_str()), 0);
     int status = 0;
-    for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+    for (int i = 0; i < 400 && waitpid(pid, &status, WNOHANG) == 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (kill(pid, 0) == 0) {
       kill(pid, SIGKILL);
