@@ -183,7 +183,12 @@ TEST(Decoder, DistancesNearTheWindowSize) {
   Bytes first = random_bytes((1u << 20) + 1000, 8);
   std::vector<std::vector<LzOp>> blocks = {{match((1u << 20) - 1, 259), match((1u << 20) - 6, 259),
                                             match((1u << 20) - 20, 40), lit('x'), match((1u << 20) - 3, 7),
-                                            match((1u << 20) - 17, 100), rep(1, 12)}};
+                                            match((1u << 20) - 17, 100), rep(1, 12),
+                                            // a source a lap back, just far enough ahead for whole pieces,
+                                            // then the oldest bytes right behind that copy
+                                            match((1u << 20) - 133, 100), match((1u << 20) - 1, 40),
+                                            match((1u << 20) - 121, 100), match((1u << 20) - 400, 77),
+                                            match((1u << 20) - 2, 30)}};
   Bytes second = lz_model(blocks, first);
   Bytes archive = concat({main_header(0x8000), file_block(stored_file("first", first)),
                           file_block(lz_file("second", lz_stream(blocks), second))});
