@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,10 +27,20 @@ inline std::string read_file(const std::string& path) {
   return ss.str();
 }
 
+// A temporary folder removed when the test is done with it.
+struct TempDir {
+  std::string path;
+  TempDir();
+  ~TempDir() { std::filesystem::remove_all(path); }
+  operator const std::string&() const { return path; }
+};
+
 inline std::string temp_dir() {
   std::string t = (getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + std::string("/pm-e2e-XXXXXX");
   return mkdtemp(t.data()) ? t : "";
 }
+
+inline TempDir::TempDir() : path(temp_dir()) {}
 
 // env: "NAME=value" entries; the OS2_PM*, DISPLAY and OS2_DRIVE_* variables
 // of the caller are dropped first so that every run starts clean.

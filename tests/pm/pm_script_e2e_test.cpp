@@ -9,24 +9,23 @@
 namespace {
 
 struct Scripted {
-  std::string dir;
+  TempDir dir;
   RunResult r;
   std::string transcript;
 };
 
 Scripted play(const std::string& script, const std::vector<std::string>& args = {}, const char* timeout = "10") {
   Scripted s;
-  s.dir = temp_dir();
   {
-    std::ofstream(s.dir + "/script") << script;
+    std::ofstream(s.dir.path + "/script") << script;
   }
   std::vector<std::string> argv = {PM_SAMPLE};
   argv.insert(argv.end(), args.begin(), args.end());
   s.r = run_program(argv,
-                    {"OS2_PM_SCRIPT=" + s.dir + "/script", "OS2_PM_TRANSCRIPT=" + s.dir + "/transcript",
+                    {"OS2_PM_SCRIPT=" + s.dir.path + "/script", "OS2_PM_TRANSCRIPT=" + s.dir.path + "/transcript",
                      std::string("OS2_PM_TIMEOUT=") + timeout},
                     s.dir);
-  s.transcript = read_file(s.dir + "/transcript");
+  s.transcript = read_file(s.dir.path + "/transcript");
   return s;
 }
 
@@ -113,7 +112,7 @@ TEST(PmScript, ATargetThatNeverComesEndsAtTheTimeout) {
 }
 
 TEST(PmScript, NoDisplayAndNoScriptSaysWhatToSet) {
-  std::string dir = temp_dir();
+  TempDir dir;
   RunResult r = run_program({PM_SAMPLE}, {}, dir);
   EXPECT_EQ(r.code, 69);
   EXPECT_NE(r.err.find("set DISPLAY"), std::string::npos) << r.err;

@@ -97,7 +97,8 @@ TEST(PmXvfb, SampleDialogClickedWithXdotool) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
-    std::string dir = temp_dir();
+    TempDir tmp;
+    const std::string& dir = tmp.path;
     pid_t pid = 0;
     run_program({PM_SAMPLE}, {"DISPLAY=" + x.display(), "OS2_PM=fltk", "OS2_PM_TRANSCRIPT=" + dir + "/transcript"},
                 dir, &pid, false);
