@@ -29,7 +29,7 @@ LevelSettings settings_for(int level) {
   switch (level) {
     case 1: s = {false, 8, 32, 0, 0, 24}; break;
     case 2: s = {false, 16, 64, 16, 8, 64}; break;
-    case 3: s = {false, 32, 96, 32, 12, MAX_MATCH}; break;
+    case 3: s = {false, 32, 64, 32, 8, MAX_MATCH}; break;
     case 4: s = {false, 256, MAX_MATCH, MAX_MATCH, 32, MAX_MATCH}; break;
     default: s = {true, 64, 160, 0, 0, MAX_MATCH}; break;
   }
