@@ -2,6 +2,7 @@
 // style, run modally on the calling thread.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "pm_internal.h"
 
@@ -90,10 +91,22 @@ MRESULT pm_msgbox_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case WM_CLOSE:
     case PMI_ESCAPE: {
-      // Escape and closing mean Cancel, where the box has one.
-      HWND cancel = WinWindowFromID(hwnd, MBID_CANCEL);
-      pm_set_error(0);
-      if (cancel) WinSendMsg(hwnd, WM_COMMAND, MPFROMSHORT(MBID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+      // Escape and closing mean Cancel where the box has one, and its only
+      // button where it has one button; a Yes/No question must be answered.
+      ULONG id = 0;
+      {
+        PmLock lk(pm().lock);
+        PmWindow* w = pm_find_locked(hwnd);
+        if (!w) return 0;
+        std::vector<ULONG> ids;
+        for (HWND c : w->children)
+          if (PmWindow* b = pm_find_locked(c); b && b->kind == PmKind::Button) ids.push_back(b->id);
+        if (std::find(ids.begin(), ids.end(), (ULONG)MBID_CANCEL) != ids.end())
+          id = MBID_CANCEL;
+        else if (ids.size() == 1)
+          id = ids[0];
+      }
+      if (id) WinSendMsg(hwnd, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
       return 0;
     }
     default:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -304,6 +305,41 @@ TEST(PmStdWindow, ViewerWindowCoversTheClientAndEndsOnClose) {
     EXPECT_EQ(loops, 1);
     WinDestroyWindow(frame);
   });
+}
+
+}  // namespace
+
+namespace {
+
+// Closing a box (or Escape) means Cancel, or the only button; a Yes/No
+// question stays until it is answered. A null title is the system's "Error".
+TEST(PmMessageBox, CloseMeansCancelOrTheOnlyButton) {
+  struct Case {
+    ULONG style;
+    ULONG after_close;  // 0: the box stays, then Yes is pressed
+  } cases[] = {{MB_OK | MB_INFORMATION, MBID_OK},
+               {MB_OKCANCEL | MB_ERROR, MBID_CANCEL},
+               {MB_YESNO | MB_SYSTEMMODAL, 0}};
+  for (const Case& c : cases) {
+    with_queue([&](HAB) {
+      std::thread person([&] {
+        HWND box = 0;
+        ASSERT_TRUE(eventually([&] { return (box = WinQueryActiveWindow(HWND_DESKTOP)) != 0; }));
+        char title[16];
+        WinQueryWindowText(box, sizeof title, title);
+        EXPECT_STREQ(title, "Error");
+        WinPostMsg(box, WM_CLOSE, 0, 0);
+        if (!c.after_close) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          EXPECT_TRUE(WinIsWindow(0, box));
+          WinPostMsg(box, WM_COMMAND, MPFROMSHORT(MBID_YES), 0);
+        }
+      });
+      ULONG r = WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Text", nullptr, 0, c.style);
+      person.join();
+      EXPECT_EQ(r, c.after_close ? c.after_close : (ULONG)MBID_YES) << c.style;
+    });
+  }
 }
 
 }  // namespace
