@@ -17,23 +17,36 @@ MRESULT pm_entry_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
         if (w->text.size() > w->text_limit) w->text.resize(w->text_limit);
         pm_changed_locked(w);
         return MRFROMLONG(TRUE);
-      case PMI_SETTEXT: {
+      case PMI_SETTEXT:
         // A person replacing the text; the owner hears of the change.
-        std::unique_ptr<std::string> text(static_cast<std::string*>(mp1));
-        if (!w->enabled || (w->style & ES_READONLY) || !text) return 0;
-        w->text = *text;
+        if (!w->enabled || (w->style & ES_READONLY)) return 0;
+        w->text = w->pending_text;
         if (w->text.size() > w->text_limit) w->text.resize(w->text_limit);
         pm_changed_locked(w);
         owner = w->owner;
         id = w->id;
         break;
-      }
       default:
         return 0;
     }
   }
   WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(id, EN_CHANGE), MPFROMHWND(hwnd));
   return 0;
+}
+
+void pm_input_text_locked(PmWindow* w, const std::string& text) {
+  w->pending_text = text;
+  if (!w->queue || w->queue->destroyed) return;
+  QMSG m{};
+  m.hwnd = w->hwnd;
+  m.msg = PMI_SETTEXT;
+  w->queue->posted.push_back(m);
+  pm_wake_locked(w->queue.get());
+}
+
+void pm_input_text(HWND hwnd, const std::string& text) {
+  PmLock lk(pm().lock);
+  if (PmWindow* w = pm_find_locked(hwnd)) pm_input_text_locked(w, text);
 }
 
 std::string pm_mle_display_text(const std::string& raw) {

@@ -167,7 +167,7 @@ class EntryWidget : public Fl_Input {
     when(FL_WHEN_CHANGED);
     callback([](Fl_Widget* w, void*) {
       auto* e = (EntryWidget*)w;
-      post(e->hwnd, PMI_SETTEXT, MPFROMP(new std::string(e->value())));
+      pm_input_text(e->hwnd, e->value());
     });
     box(FL_DOWN_BOX);
   }

@@ -37,7 +37,7 @@ enum class PmKind {
 // lie below WM_USER in a range the system leaves unused.
 #define PMI_CLICK 0x0F01     // mp1: nonzero = deliver WM_COMMAND at once (sent, not posted)
 #define PMI_SELECT 0x0F02    // mp1: item index
-#define PMI_SETTEXT 0x0F03   // mp1: std::string* with the new text (consumed)
+#define PMI_SETTEXT 0x0F03   // the text is the window's pending_text (pm_input_text)
 #define PMI_ENTER 0x0F04     // mp1: record index, or -1 for empty space
 #define PMI_ESCAPE 0x0F05    // to a frame: the Escape key
 #define PMI_RETURN 0x0F06    // to a frame: the Enter key
@@ -106,6 +106,7 @@ struct PmWindow {
   ULONG result = 0;
 
   // Controls.
+  std::string pending_text;       // a person's new text, taken by PMI_SETTEXT
   LONG check = 0;                 // buttons
   ULONG text_limit = 32;          // entry fields
   std::vector<std::string> items; // list boxes and comboboxes
@@ -190,6 +191,11 @@ void pm_wake_locked(PmQueue* q);
 void pm_wait_locked(PmLock& lk, PmQueue* q);
 // Handles every message sent to q; returns true when there was any.
 bool pm_process_sent_locked(PmLock& lk, PmQueue* q);
+
+// A person's new text for an entry field: kept with the window and
+// delivered by PMI_SETTEXT on its thread (posted, or sent when now is set).
+void pm_input_text_locked(PmWindow* w, const std::string& text);
+void pm_input_text(HWND hwnd, const std::string& text);
 
 // Calls a window's procedure on the calling thread.
 MRESULT pm_call_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

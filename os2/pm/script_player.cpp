@@ -355,9 +355,11 @@ void perform_input(PmLock& lk, const PmAction& a) {
   }
   P->done = P->current + 1;
   if (in.none) return;
-  if (a.kind == PmActKind::Text) in.mp1 = MPFROMP(new std::string(a.text));
   auto q = in.target->queue;
-  post_locked(in.target, in.msg, in.mp1, in.mp2);
+  if (a.kind == PmActKind::Text)
+    pm_input_text_locked(in.target, a.text);
+  else
+    post_locked(in.target, in.msg, in.mp1, in.mp2);
   settle(lk, q);
 }
 
@@ -445,7 +447,7 @@ void pm_after_sent(HWND hwnd, ULONG msg) {
   if (prepare_locked(a, act, &in, &why, &hard)) {
     if (!in.none) {
       HWND target = in.target->hwnd;
-      if (a.kind == PmActKind::Text) in.mp1 = MPFROMP(new std::string(a.text));
+      if (a.kind == PmActKind::Text) in.target->pending_text = a.text;
       if (in.msg == PMI_CLICK) in.mp1 = MPFROMLONG(1);  // deliver the command at once
       lk.unlock();
       WinSendMsg(target, in.msg, in.mp1, in.mp2);
