@@ -1,6 +1,8 @@
 // An Express installation clicked through in real FLTK windows under Xvfb
 // with xdotool; a PNG of every page lands in the build's screenshots folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,29 +29,36 @@ std::string capture(const std::string& command) {
   return out;
 }
 
-// Xvfb on a free display number, ended with the test.
+// Xvfb on a display number it chooses itself (-displayfd), so that parallel
+// tests never share a server; ended with the test.
 class Xvfb {
  public:
   bool start() {
-    for (int n = 400 + getpid() % 300, tries = 0; tries < 20; ++n, ++tries) {
-      if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0) continue;
-      if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0) continue;
-      display_ = ":" + std::to_string(n);
-      pid_ = fork();
-      if (pid_ == 0) {
-        const std::string command = "exec Xvfb " + display_ + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1";
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      for (int i = 0; i < 100; ++i) {
-        if (std::system(("DISPLAY=" + display_ + " xdotool getdisplaygeometry >/dev/null 2>&1").c_str()) == 0)
-          return true;
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) break;
-        std::this_thread::sleep_for(50ms);
-      }
-      stop();
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (fds[0] != 3) close(fds[0]);
+      dup2(fds[1], 3);
+      const int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
     }
-    return false;
+    close(fds[1]);
+    std::string number;
+    pollfd ready{fds[0], POLLIN, 0};
+    char c;
+    while (poll(&ready, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+      stop();
+      return false;
+    }
+    display_ = ":" + number;
+    return true;
   }
   void stop() {
     if (pid_ > 0) {
@@ -67,6 +76,34 @@ class Xvfb {
   std::string display_;
 };
 
+// Ends the installer with the test, whatever happened.
+class ProcessGuard {
+ public:
+  explicit ProcessGuard(pid_t pid) : pid_(pid) {}
+  ~ProcessGuard() {
+    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  // Exit status once the process ended within `limit`, -1 otherwise.
+  int wait(std::chrono::milliseconds limit) {
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_;
+};
+
 std::string read_text(const fs::path& path) {
   std::string text;
   if (FILE* f = std::fopen(path.c_str(), "rb")) {
@@ -78,15 +115,18 @@ std::string read_text(const fs::path& path) {
   return text;
 }
 
-// The page's window once the transcript says it is shown.
+// The page's window once the transcript says it is shown. The X server may
+// give the new page the id of the one before, so the window is looked up
+// after FLTK had time to draw it.
 std::string wait_for_page(const Xvfb& x, const Sandbox& machine, int template_id) {
   const std::string line = "dialog " + std::to_string(template_id) + "\n";
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 300; ++i) {
     if (read_text(machine.transcript_path()).find(line) != std::string::npos) {
-      const std::string window =
-          capture(x.env() + "timeout 10 xdotool search --sync --onlyvisible --name '^Installing Veltrona Brightline$' | tail -1");
-      std::this_thread::sleep_for(300ms);  // let FLTK draw it
-      return window;
+      std::this_thread::sleep_for(300ms);
+      const std::string window = capture(x.env() +
+                                         "timeout 10 xdotool search --onlyvisible --name '^Installing Veltrona Brightline$' "
+                                         "2>/dev/null | tail -1");
+      if (!window.empty()) return window;
     }
     std::this_thread::sleep_for(50ms);
   }
@@ -97,11 +137,11 @@ std::string wait_for_page(const Xvfb& x, const Sandbox& machine, int template_id
 // left, after the layout). The X window shows the frame below its 20-pixel
 // title bar and inside its 3-pixel dialog border.
 void click(const Xvfb& x, const std::string& window, int left, int bottom, int width, int height) {
-  const std::string geometry = capture(x.env() + "xdotool getwindowgeometry --shell " + window + " | grep HEIGHT");
+  const std::string geometry = capture(x.env() + "timeout 10 xdotool getwindowgeometry --shell " + window + " | grep HEIGHT");
   const int frame_height = std::atoi(geometry.substr(geometry.find('=') + 1).c_str()) + 20 + 2 * 3;
   const int x_in = left + width / 2 - 3;
   const int y_in = (frame_height - 3 - 20) - (bottom + height / 2);
-  std::system((x.env() + "xdotool mousemove --window " + window + " " + std::to_string(x_in) + " " +
+  std::system((x.env() + "timeout 10 xdotool mousemove --window " + window + " " + std::to_string(x_in) + " " +
                std::to_string(y_in) + " click 1")
                   .c_str());
 }
@@ -109,7 +149,7 @@ void click(const Xvfb& x, const std::string& window, int left, int bottom, int w
 void screenshot(const Xvfb& x, const std::string& window, int template_id) {
   fs::create_directories(SCREENSHOTS);
   const std::string file = std::string(SCREENSHOTS) + "/wizard-" + std::to_string(template_id) + ".png";
-  std::system((x.env() + "import -window " + window + " " + file).c_str());
+  std::system((x.env() + "timeout 10 import -window " + window + " " + file).c_str());
 }
 
 // Positions after the layout, in pixels: the body has moved 158 pixels left.
@@ -123,8 +163,7 @@ TEST(RealWindow, ExpressInstallClickedThroughWithXdotool) {
   Xvfb x;
   ASSERT_TRUE(x.start()) << "Xvfb did not start";
   Sandbox machine;
-  const pid_t installer = machine.start_in_window(x.display());
-  ASSERT_GT(installer, 0);
+  ProcessGuard installer(machine.start_in_window(x.display()));
 
   struct Step {
     int template_id;
@@ -132,33 +171,25 @@ TEST(RealWindow, ExpressInstallClickedThroughWithXdotool) {
   } steps[] = {{329, nullptr}, {330, nullptr}, {331, AGREE}, {336, nullptr}, {339, nullptr}, {341, REBOOT_LATER}};
   for (const Step& step : steps) {
     SCOPED_TRACE(step.template_id);
-    std::string window = wait_for_page(x, machine, step.template_id);
+    const std::string window = wait_for_page(x, machine, step.template_id);
     ASSERT_FALSE(window.empty()) << "page " << step.template_id << " did not appear; transcript:\n"
                                  << read_text(machine.transcript_path());
-    if (step.template_id == 339) {
-      screenshot(x, window, 339);
-      click(x, window, NEXT[0], NEXT[1], NEXT[2], NEXT[3]);
-      // The progress page passes by itself; catch it if it stays long enough.
-      std::string progress = wait_for_page(x, machine, 340);
-      if (!progress.empty()) screenshot(x, progress, 340);
-      continue;
-    }
     if (step.before_next) {
       click(x, window, step.before_next[0], step.before_next[1], step.before_next[2], step.before_next[3]);
       std::this_thread::sleep_for(200ms);
     }
     screenshot(x, window, step.template_id);
     click(x, window, NEXT[0], NEXT[1], NEXT[2], NEXT[3]);
+    if (step.template_id == 339) {
+      // The progress page passes by itself; caught when it stays long enough.
+      const std::string progress = wait_for_page(x, machine, 340);
+      if (!progress.empty()) screenshot(x, progress, 340);
+    }
   }
 
-  int status = -1;
-  for (int i = 0; i < 200 && waitpid(installer, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
-  if (kill(installer, 0) == 0) {
-    kill(installer, SIGKILL);
-    waitpid(installer, &status, 0);
-    FAIL() << "the installer did not end after Finish; transcript:\n" << read_text(machine.transcript_path());
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const int status = installer.wait(10s);
+  EXPECT_EQ(status, 0) << "the installer did not end well after Finish; transcript:\n"
+                       << read_text(machine.transcript_path());
   EXPECT_EQ(read_text(machine.transcript_path()),
             "dialog 329\ndialog 330\ndialog 331\ndialog 336\ndialog 339\ndialog 340\ndialog 341\n");
   EXPECT_TRUE(machine.exists("C:\\QRX\\vxoption.exe"));
