@@ -26,7 +26,7 @@ int walk(Walk& w, const std::string& host_dir, const std::string& prefix) {
   for (std::filesystem::directory_iterator it(host_dir, ec), end; !ec && it != end; it.increment(ec))
     entries.push_back(it->path().filename().string());
   if (ec) {
-    std::fprintf(stderr, "acetool: cannot read directory %s: %s\n", host_dir.c_str(),
+    std::fprintf(stderr, "cannot read directory %s: %s\n", host_dir.c_str(),
                  ec.message().c_str());
     return 1;
   }
@@ -35,28 +35,28 @@ int walk(Walk& w, const std::string& host_dir, const std::string& prefix) {
     const std::string host = host_dir + "/" + entry;
     const std::string name = prefix.empty() ? entry : prefix + "\\" + entry;
     if (entry.find('\\') != std::string::npos) {
-      std::fprintf(stderr, "acetool: %s: a backslash in a file name cannot be stored\n", host.c_str());
+      std::fprintf(stderr, "%s: a backslash in a file name cannot be stored\n", host.c_str());
       return 1;
     }
     struct stat st;
     if (lstat(host.c_str(), &st) != 0) {
-      std::fprintf(stderr, "acetool: cannot read %s: %s\n", host.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "cannot read %s: %s\n", host.c_str(), std::strerror(errno));
       return 1;
     }
     if (S_ISDIR(st.st_mode)) {
       if (w.writer->add_directory(name, ace_dos_time(st.st_mtime)) != 0) {
-        std::fprintf(stderr, "acetool: %s\n", w.writer->error().c_str());
+        std::fprintf(stderr, "%s\n", w.writer->error().c_str());
         return 1;
       }
       if (walk(w, host, name) != 0) return 1;
     } else if (S_ISREG(st.st_mode)) {
       if (w.have_skip && st.st_dev == w.skip_dev && st.st_ino == w.skip_ino) continue;
       if (w.writer->add_file(name, host) != 0) {
-        std::fprintf(stderr, "acetool: %s\n", w.writer->error().c_str());
+        std::fprintf(stderr, "%s\n", w.writer->error().c_str());
         return 1;
       }
     } else {
-      std::fprintf(stderr, "acetool: warning: skipping %s (%s)\n", host.c_str(),
+      std::fprintf(stderr, "warning: skipping %s (%s)\n", host.c_str(),
                    S_ISLNK(st.st_mode) ? "symbolic link" : "not a regular file or directory");
     }
   }
@@ -70,7 +70,7 @@ int ace_create_from_dir(const std::string& archive, const std::string& dir,
                         AceProgressFn progress, void* context) {
   struct stat st;
   if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    std::fprintf(stderr, "acetool: %s is not a directory\n", dir.c_str());
+    std::fprintf(stderr, "%s is not a directory\n", dir.c_str());
     return 1;
   }
   AceWriter writer(options);
@@ -83,7 +83,7 @@ int ace_create_from_dir(const std::string& archive, const std::string& dir,
   if (walk(w, dir, "") != 0) return 1;
   if (progress) writer.set_progress(progress, context);
   if (writer.write(archive) != 0) {
-    std::fprintf(stderr, "acetool: %s\n", writer.error().c_str());
+    std::fprintf(stderr, "%s\n", writer.error().c_str());
     return 1;
   }
   if (member_count) *member_count = writer.member_count();
