@@ -45,7 +45,7 @@ struct Bits {
     // 1,022. No buffer word is read between that moment and this check, so
     // reloading here leaves the buffer as that reader would, short reads
     // included.
-    if (__builtin_expect(position >= kReloadAt, 0)) reload();
+    if (__builtin_expect(position >= kReloadAt, 0)) position = reload(position);
     // Words k and k + 1 as one number, word k on top.
     uint64_t pair;
     std::memcpy(&pair, lz_decoder.bit_buffer + 4 * (position >> 5), 8);
@@ -61,11 +61,13 @@ struct Bits {
     skip(k);
     return v;
   }
-  __attribute__((noinline)) void reload() {
+  // Out of line and free of `this`, so that the reader's address never
+  // escapes and it stays in registers.
+  __attribute__((noinline)) static uint32_t reload(uint32_t at) {
     uint8_t* buffer = lz_decoder.bit_buffer;
     std::memcpy(buffer, buffer + kRefillBytes, 8);
     read_packed(buffer + 8, kRefillBytes);
-    position -= kReloadAt;
+    return at - kReloadAt;
   }
 };
 
@@ -237,7 +239,12 @@ int32_t decode_symbols(LzDecoder& d, int32_t target) {
   int32_t remaining = target;
   while (remaining > 0) {
     if (block_left == 0) {
-      if (!read_block_tables(d, b)) {
+      // The tables are read through a copy, so that the reader's address
+      // never escapes and it stays in registers in the loop.
+      Bits t = b;
+      const bool built = read_block_tables(d, t);
+      b = t;
+      if (!built) {
         // A table that cannot be built ends the chunk at its target; the
         // next chunk reads new tables from where the stream stands.
         remaining = 0;
