@@ -27,30 +27,47 @@ constexpr int kRefillBytes = LZ_BIT_WORDS * 4 - 8;
 // Bit position at which the buffer is reloaded: the start of word 1,022.
 constexpr uint32_t kReloadAt = (LZ_BIT_WORDS - 2) * 32;
 
+// The buffer's words turned into one big-endian byte stream (every word's
+// bytes reversed), so that any 57 bits from a bit position come from one
+// unaligned 8-byte load. Redone after every read into the buffer, over all
+// its words, so that words a short read did not reach stay as they were.
+void convert_bit_buffer(LzDecoder& d) {
+  for (int k = 0; k < LZ_BIT_WORDS * 4; k += 8) {  // two words at a time
+    uint64_t pair;
+    std::memcpy(&pair, d.bit_buffer + k, 8);
+    pair = __builtin_bswap64(pair);
+    pair = pair << 32 | pair >> 32;
+    std::memcpy(d.bit_stream + k, &pair, 8);
+  }
+}
+
 // The bit reader, worked on as a local copy so that it stays in registers
 // while the window is written. `bits` holds the stream from `position` on,
-// first bit at the top, at least 33 bits of it valid after a refill.
+// first bit at the top, at least 57 bits of it valid after a refill: enough
+// for a whole symbol (code 11, distance bits 21, length code 11).
 struct Bits {
   uint32_t position;
   uint64_t bits;
 
   uint32_t peek(int k) const { return static_cast<uint32_t>(bits >> (64 - k)); }  // 1 <= k <= 32
-  // Drops n bits; the caller refills before more than 32 bits are used.
+  // Drops n bits; the caller refills before more than 57 bits are used.
   void consume(int n) {
     bits <<= n;
     position += static_cast<uint32_t>(n);
   }
-  void refill() {
-    // The word-by-word reader reloads as soon as its position reaches word
-    // 1,022. No buffer word is read between that moment and this check, so
-    // reloading here leaves the buffer as that reader would, short reads
-    // included.
+  // The word-by-word reader reloads as soon as its position reaches word
+  // 1,022. No buffer word is read between that moment and this check, and
+  // the 57 bits taken before it lie within words 1,022 and 1,023, which the
+  // reload keeps (as words 0 and 1), so reloading here leaves the buffer as
+  // that reader would, short reads included.
+  void reload_if_due() {
     if (__builtin_expect(position >= kReloadAt, 0)) position = reload(position);
-    // Words k and k + 1 as one number, word k on top.
-    uint64_t pair;
-    std::memcpy(&pair, lz_decoder.bit_buffer + 4 * (position >> 5), 8);
-    pair = pair << 32 | pair >> 32;
-    bits = pair << (position & 31);
+  }
+  void refill() {
+    reload_if_due();
+    uint64_t next;
+    std::memcpy(&next, lz_decoder.bit_stream + (position >> 3), 8);
+    bits = __builtin_bswap64(next) << (position & 7);
   }
   void skip(int n) {  // n <= 31
     consume(n);
@@ -67,9 +84,13 @@ struct Bits {
     uint8_t* buffer = lz_decoder.bit_buffer;
     std::memcpy(buffer, buffer + kRefillBytes, 8);
     read_packed(buffer + 8, kRefillBytes);
+    convert_bit_buffer(lz_decoder);
     return at - kReloadAt;
   }
 };
+// The refill's 8-byte load starts below bit kReloadAt, so it ends inside the
+// buffer.
+static_assert((kReloadAt - 1) / 8 + 8 <= LZ_BIT_WORDS * 4);
 
 Bits load_bits(LzDecoder& d) {
   Bits b{d.reader.position, 0};
@@ -252,14 +273,13 @@ int32_t decode_symbols(LzDecoder& d, int32_t target) {
       }
       block_left = d.block_left != 0 ? d.block_left : 0x10000;
     }
-    // At least 33 bits are at hand: enough for a code and the extra bits of
-    // a distance (11 + 21) before the next refill.
+    // One refill per symbol: 57 bits hold the longest one.
+    b.refill();
     const uint32_t entry = lz_decoder.main_table[b.peek(LZ_TABLE_BITS)];
     b.consume(static_cast<int>(entry >> 16));
     const uint32_t s = entry & 0xFFFF;
     --block_left;
     if (s < 256) {
-      b.refill();
       w[pos] = static_cast<uint8_t>(s);
       pos = (pos + 1) & mask;
       --remaining;
@@ -288,13 +308,15 @@ int32_t decode_symbols(LzDecoder& d, int32_t target) {
       recent[ri] = dist;
       base = 2 + (k >= 2);
     }
-    b.refill();
     const uint32_t length_entry = lz_decoder.length_table[b.peek(LZ_TABLE_BITS)];
-    b.skip(static_cast<int>(length_entry >> 16));
+    b.consume(static_cast<int>(length_entry >> 16));
     const uint32_t length = (length_entry & 0xFFFF) + base;
     remaining -= static_cast<int32_t>(length);
     pos = copy_match(w, pos, dist + 1, length, mask) & mask;
   }
+  // A reload that falls due with the chunk's last symbol happens in this
+  // chunk, as in the word-by-word reader.
+  b.reload_if_due();
   store_bits(d, b);
   d.block_left = static_cast<uint16_t>(block_left);
   for (int k = 0; k < 4; ++k) d.recent[k] = recent[k];
@@ -394,6 +416,7 @@ void start_file() {
       return;
     }
     read_packed(d.bit_buffer, LZ_BIT_WORDS * 4);
+    convert_bit_buffer(d);
     d.reader.position = 0;
     d.block_left = 0;
   }

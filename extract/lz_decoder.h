@@ -38,6 +38,7 @@ struct LzDecoder {
   uint32_t window_pos;
 
   uint8_t bit_buffer[LZ_BIT_WORDS * 4];
+  uint8_t bit_stream[LZ_BIT_WORDS * 4];  // bit_buffer's words, bytes reversed
   LzBits reader;
 
   // Decoding tables: each entry holds its symbol with that symbol's code
