@@ -28,17 +28,25 @@ while [ $# -gt 0 ]; do
 done
 [[ "$runs" =~ ^[0-9]+$ ]] && [ "$runs" -ge 3 ] || { echo "install-vs-tar.sh: --runs must be 3 or more" >&2; exit 2; }
 
-if [ ! -x "$build/demo/brightline-setup" ]; then
+if [ ! -x "$build/demo/brightline-setup" ] || [ ! -x "$build/kxpack" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j "$(nproc)" --target demo >/dev/null
+  cmake --build "$build" -j "$(nproc)" --target demo kxpack installer-stub >/dev/null
 fi
-installer=$(realpath "$build/demo/brightline-setup")
 package=$(realpath "$build/demo/files/main")
 script=$PWD/demo/express.rsp
 pci=$PWD/demo/pci/supported.pci
 
 work=$(mktemp -d /tmp/kx-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
+
+# The installer as it would ship: the same demo description packed behind
+# the stub without its debugging sections. The installer searches its own
+# file for the payload several times, so a build tree's stub with debug
+# information would be measured mostly for that search.
+strip -o "$work/stub" "$build/installer-stub"
+"$build/kxpack" build "$build/demo/brightline.kxp" -o "$work/brightline-setup" --stub "$work/stub" --quiet
+installer=$work/brightline-setup
+echo "installer: $(( $(stat -c %s "$installer") / 1024 )) KiB (stripped stub of $(( $(stat -c %s "$work/stub") / 1024 )) KiB and the payload)"
 tar -czf "$work/main.tgz" -C "$package" .
 echo "package: $(tar -tzf "$work/main.tgz" | grep -vc '/$') files in $(du -k "$work/main.tgz" | cut -f1) KiB (tar.gz)"
 
