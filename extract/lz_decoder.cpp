@@ -147,8 +147,13 @@ bool read_code_widths(LzDecoder& d, Bits& b, uint32_t* table, uint8_t* widths, i
       while (run-- > 0 && i <= last) widths[i++] = 0;
     }
   }
+  // Both terms are below count, so one subtraction is the modulo (a
+  // division per symbol would lengthen the chain).
   if (count > 0)
-    for (int k = 1; k <= last; ++k) widths[k] = static_cast<uint8_t>((widths[k] + widths[k - 1]) % count);
+    for (int k = 1; k <= last; ++k) {
+      const int sum = widths[k] + widths[k - 1];
+      widths[k] = static_cast<uint8_t>(sum >= count ? sum - count : sum);
+    }
   for (int k = 0; k <= last; ++k)
     if (widths[k] != 0) widths[k] = static_cast<uint8_t>(widths[k] + offset);
   return build_entries(LZ_TABLE_BITS, last, widths, table, d.work);

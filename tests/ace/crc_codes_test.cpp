@@ -69,6 +69,72 @@ TEST(Codes, SortIsDescendingPermutation) {
   }
 }
 
+namespace {
+
+// The format's sort, element by element, as the format states it.
+void plain_sort(uint8_t* keys, uint16_t* syms, int left, int right) {
+  auto swap = [&](int a, int b) {
+    std::swap(keys[a], keys[b]);
+    std::swap(syms[a], syms[b]);
+  };
+  uint8_t pivot = keys[right];
+  int i = left, j = right;
+  do {
+    while (keys[i] > pivot) i++;
+    while (keys[j] < pivot) j--;
+    if (i <= j) swap(i++, j--);
+  } while (i < j);
+  if (left < j) {
+    if (left < j - 1)
+      plain_sort(keys, syms, left, j);
+    else if (keys[left] < keys[j])
+      swap(left, j);
+  }
+  if (i < right) {
+    if (i < right - 1)
+      plain_sort(keys, syms, i, right);
+    else if (keys[i] < keys[right])
+      swap(i, right);
+  }
+}
+
+}  // namespace
+
+TEST(Codes, SortOrdersEqualKeysExactlyAsTheFormat) {
+  // Key sets like real widths (few values, many zeros), the full byte range
+  // (compared unsigned), runs and ramps, over whole alphabets and sub-ranges.
+  std::mt19937 rng(23);
+  enum Shape { kWidths, kSparse, kBytes, kTwoValues, kAscending, kDescending, kEqual };
+  for (int round = 0; round < 3000; ++round) {
+    const Shape shape = Shape(round % 7);
+    const int right = 1 + int(rng() % 282);
+    const int left = round % 5 == 0 ? int(rng() % uint32_t(right)) : 0;
+    uint8_t keys[284], expect_keys[284];
+    uint16_t syms[283], expect_syms[283];
+    for (int k = 0; k <= right; ++k) {
+      switch (shape) {
+        case kWidths: keys[k] = uint8_t(rng() % 12); break;
+        case kSparse: keys[k] = rng() % 3 == 0 ? uint8_t(1 + rng() % 14) : 0; break;
+        case kBytes: keys[k] = uint8_t(rng()); break;
+        case kTwoValues: keys[k] = uint8_t(rng() % 2 ? 200 : 7); break;
+        case kAscending: keys[k] = uint8_t(k / 20); break;
+        case kDescending: keys[k] = uint8_t(20 - k / 20); break;
+        case kEqual: keys[k] = 9; break;
+      }
+      syms[k] = uint16_t(k);
+    }
+    keys[right + 1] = 0;
+    std::copy(keys, keys + 284, expect_keys);
+    std::copy(syms, syms + 283, expect_syms);
+    plain_sort(expect_keys, expect_syms, left, right);
+    ace_sort_widths(keys, syms, left, right);
+    for (int k = left; k <= right; ++k) {
+      ASSERT_EQ(syms[k], expect_syms[k]) << "round " << round << " position " << k;
+      ASSERT_EQ(keys[k], expect_keys[k]);
+    }
+  }
+}
+
 TEST(Codes, UnstableOrderOfEqualWidthsIsTheFormats) {
   // Equal keys do not keep their order: these exact positions are what the
   // format's decoders produce, and encoders must match them.
