@@ -105,7 +105,8 @@ void install_worker(void*) {
   DosCopy(config_sys_path, config_backup_path, DCPY_EXISTING);
 
   if (activate_driver != 0 && install_state == INSTALL_DONE)
-    with_substituted(SETUP_COMMAND, [](const char* command) { run_setup_script(command); });
+    with_substituted(std::strchr(user_path, ' ') ? SETUP_COMMAND_QUOTED : SETUP_COMMAND,
+                     [](const char* command) { run_setup_script(command); });
 
   WinSendMsg(page_window, WM_INSTALL_DONE, MPVOID, MPVOID);
 

@@ -7,6 +7,9 @@
 #define DRIVER_OPTIONS_DIR "%BOOTDRIVE%:\\OS2\\DRIVERS\\PALORIN\\CONFIG\\OPTIONS"
 #define SETUP_DIRECTORY "%USERPATH%\\disk"
 #define SETUP_COMMAND "/c %USERPATH%\\disk\\setup.cmd qrx "
+// A destination with blanks would split the command file's name into words;
+// CMD.EXE groups a double-quoted name, so that form is used then.
+#define SETUP_COMMAND_QUOTED "/c \"%USERPATH%\\disk\\setup.cmd\" qrx "
 
 // Control of the progress page that shows the worker's status text.
 #define PROGRESS_STATUS_TEXT_ID 358

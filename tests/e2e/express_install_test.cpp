@@ -148,6 +148,16 @@ TEST(CustomInstall, BrowsesToDAppsAndInstallsIntoTheTypedDirectory) {
   expect_system_changes(machine, original_config);
 }
 
+TEST(CustomInstall, DestinationWithBlanksStillRunsTheSetupCommandFile) {
+  Sandbox machine;
+  const InstallerRun run = machine.run(std::string(TO_INSTALL_TYPE) + "check 363 on\nclick 371\ndialog 337\n" +
+                                       "text 367 D:\\MY APPS\\QRX\nclick 371\ndialog 338\nclick 371\n" +
+                                       INSTALL_AND_FINISH);
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const std::string setup = machine.read("D:\\MY APPS\\QRX\\disk\\SETUP.OUT");
+  EXPECT_NE(setup.find("mode: qrx"), std::string::npos) << setup;
+}
+
 TEST(CustomInstall, SecondInstallOffersTheFirstOnesDirectory) {
   Sandbox machine;
   const std::string to_destination = std::string(TO_INSTALL_TYPE) + "check 363 on\nclick 371\ndialog 337\n";
