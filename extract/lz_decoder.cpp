@@ -263,6 +263,12 @@ int32_t decode_symbols(LzDecoder& d, int32_t target) {
   // 16-bit counter wraps after the first).
   uint32_t block_left = d.block_left;
   int32_t remaining = target;
+  // The next symbol's table entry is looked up as soon as its bits are at
+  // hand, ahead of the refill and the window work of the current one, so
+  // that the lookups do not wait on them. A refill gives 57 bits: the longest
+  // symbol (code 11, distance bits 21, length code 11) and the next code.
+  b.refill();
+  uint32_t entry = lz_decoder.main_table[b.peek(LZ_TABLE_BITS)];
   while (remaining > 0) {
     if (block_left == 0) {
       // The tables are read through a copy, so that the reader's address
@@ -277,14 +283,14 @@ int32_t decode_symbols(LzDecoder& d, int32_t target) {
         break;
       }
       block_left = d.block_left != 0 ? d.block_left : 0x10000;
+      entry = lz_decoder.main_table[b.peek(LZ_TABLE_BITS)];
     }
-    // One refill per symbol: 57 bits hold the longest one.
-    b.refill();
-    const uint32_t entry = lz_decoder.main_table[b.peek(LZ_TABLE_BITS)];
     b.consume(static_cast<int>(entry >> 16));
     const uint32_t s = entry & 0xFFFF;
     --block_left;
     if (s < 256) {
+      entry = lz_decoder.main_table[b.peek(LZ_TABLE_BITS)];
+      b.refill();
       w[pos] = static_cast<uint8_t>(s);
       pos = (pos + 1) & mask;
       --remaining;
@@ -316,6 +322,8 @@ int32_t decode_symbols(LzDecoder& d, int32_t target) {
     const uint32_t length_entry = lz_decoder.length_table[b.peek(LZ_TABLE_BITS)];
     b.consume(static_cast<int>(length_entry >> 16));
     const uint32_t length = (length_entry & 0xFFFF) + base;
+    entry = lz_decoder.main_table[b.peek(LZ_TABLE_BITS)];
+    b.refill();
     remaining -= static_cast<int32_t>(length);
     pos = copy_match(w, pos, dist + 1, length, mask) & mask;
   }
