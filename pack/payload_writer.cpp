@@ -152,22 +152,22 @@ int verify_installer(const std::string& path, long header_offset, const PayloadD
       result = 1;
     }
     for (size_t n = 0; n < built.size() && result == 0; ++n) {
-      const PackageSpec& spec = description.packages[n];
-      if (package_names[n] == nullptr || spec.name != package_names[n]) {
-        error = package_label(n, spec) + ": the name does not read back";
+      const PackageSpec& package = description.packages[n];
+      if (package_names[n] == nullptr || package.name != package_names[n]) {
+        error = package_label(n, package) + ": the name does not read back";
         result = 1;
         break;
       }
       PackageMarker marker = {0, 0, 0, 0};
       int located = locate_package(static_cast<int>(n), &marker);
       if (located != PACKAGE_FOUND || marker.marker_offset != built[n].marker_offset) {
-        error = package_label(n, spec) + ": the installer's search finds its marker at offset " +
+        error = package_label(n, package) + ": the installer's search finds its marker at offset " +
                 std::to_string(located == PACKAGE_FOUND ? marker.marker_offset : -1) + ", not where it was written (" +
                 std::to_string(built[n].marker_offset) + "); a member or an earlier archive holds the marker text";
         result = 1;
       } else if (marker.file_count != built[n].file_count || marker.archive_size != built[n].archive_size ||
                  marker.archive_start != built[n].archive_start) {
-        error = package_label(n, spec) + ": its marker reads back with other numbers";
+        error = package_label(n, package) + ": its marker reads back with other numbers";
         result = 1;
       }
     }

@@ -30,7 +30,7 @@ struct FileSpec {
   uint32_t time = 0x5B5A5000;  // 2025-10-26 10:00:00
 };
 // File header followed by its data area.
-Bytes file_block(const FileSpec& spec);
+Bytes file_block(const FileSpec& member);
 // A stored member holding content.
 FileSpec stored_file(const std::string& name, const Bytes& content);
 // An LZ77 member from its stream and the content it decodes to.

@@ -134,8 +134,8 @@ TEST(Reference, RandomStreams) {
   for (int round = 0; round < 60; ++round) {
     Bytes noise(1 + rng() % 9000);
     for (auto& b : noise) b = uint8_t(rng());
-    FileSpec spec = lz_file("noise", noise, Bytes(rng() % 40000));
-    Bytes archive = concat({main_header(0x8000), file_block(spec), file_block(spec)});
+    FileSpec member = lz_file("noise", noise, Bytes(rng() % 40000));
+    Bytes archive = concat({main_header(0x8000), file_block(member), file_block(member)});
     expect_same_as_reference(archive, "round " + std::to_string(round));
   }
 }

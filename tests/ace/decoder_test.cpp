@@ -269,8 +269,8 @@ TEST(Decoder, DamagedStreamsKeepTheirLengthAndFailTheCrc) {
        }(), false},
   };
   for (const Case& c : cases) {
-    FileSpec spec = lz_file("m", c.data, content);
-    Bytes archive = concat({main_header(), file_block(spec)});
+    FileSpec member = lz_file("m", c.data, content);
+    Bytes archive = concat({main_header(), file_block(member)});
     if (c.truncate_file) archive.resize(archive.size() - stream.size() / 2);
     WalkResult r = walk_archive(archive);
     ASSERT_EQ(r.members.size(), 1u) << c.what;
@@ -297,7 +297,7 @@ TEST(Decoder, MembersItCannotDecode) {
   big_dictionary.parameter = 11;  // 2 MiB dictionary
   struct Case {
     const char* what;
-    FileSpec spec;
+    FileSpec member;
     int error;
   };
   const Case cases[] = {
@@ -307,7 +307,7 @@ TEST(Decoder, MembersItCannotDecode) {
   };
   for (const Case& c : cases) {
     install_state = INSTALL_RUNNING;
-    WalkResult r = walk_archive(concat({main_header(), file_block(c.spec), file_block(stored_file("next", content))}));
+    WalkResult r = walk_archive(concat({main_header(), file_block(c.member), file_block(stored_file("next", content))}));
     EXPECT_EQ(r.extract_error, c.error) << c.what;
     EXPECT_EQ(install_state, INSTALL_ABORTED) << c.what;  // the error box was shown
     for (const WalkedMember& m : r.members) EXPECT_TRUE(m.output.empty()) << c.what;
