@@ -100,10 +100,13 @@ Bits load_bits(LzDecoder& d) {
 void store_bits(LzDecoder& d, const Bits& b) { d.reader.position = b.position; }
 
 // Builds a table of entries for symbols 0..last (the order of
-// build_decoding_table). Entries past the filled part keep their symbol and
-// take that symbol's current width. Returns false when a width the filling
-// reaches exceeds table_bits.
-bool build_entries(int table_bits, int last, uint8_t* widths, uint32_t* table, AceCodeWork& work) {
+// build_decoding_table). Entries past the filled part keep their symbol as
+// the procedure leaves them (it clears the table before the width-code
+// table, which then lies in its first 128 entries): below keep_below the
+// symbol the table holds, above it symbol 0; they take that symbol's current
+// width. Returns false when a width the filling reaches exceeds table_bits.
+bool build_entries(int table_bits, int last, uint8_t* widths, uint32_t* table, AceCodeWork& work,
+                   uint32_t keep_below) {
   const int used = sort_code_widths(last, widths, work);
   const uint32_t size = 1u << table_bits;
   uint32_t filled = 0;
@@ -118,7 +121,7 @@ bool build_entries(int table_bits, int last, uint8_t* widths, uint32_t* table, A
     filled += span;
   }
   for (uint32_t e = filled; e < size; ++e) {
-    const uint32_t symbol = table[e] & 0xFFFF;
+    const uint32_t symbol = e < keep_below ? table[e] & 0xFFFF : 0;
     table[e] = symbol | static_cast<uint32_t>(widths[symbol]) << 16;
   }
   return true;
@@ -128,25 +131,35 @@ bool build_entries(int table_bits, int last, uint8_t* widths, uint32_t* table, A
 // table cannot be built (the chunk then ends).
 bool read_code_widths(LzDecoder& d, Bits& b, uint32_t* table, uint8_t* widths, int highest) {
   std::memset(widths, 0, ACE_MAX_SYMBOLS);
-  std::memset(table, 0, sizeof(uint32_t) << LZ_TABLE_BITS);
   int last = static_cast<int>(b.take(9));
   if (last > highest) last = highest;
   const int offset = static_cast<int>(b.take(4));
   const int count = static_cast<int>(b.take(4));
   for (int w = 0; w <= count; ++w) d.width_code_widths[w] = static_cast<uint8_t>(b.take(3));
-  if (!build_entries(LZ_WIDTH_TABLE_BITS, count, d.width_code_widths, table, d.work)) return false;
+  if (!build_entries(LZ_WIDTH_TABLE_BITS, count, d.width_code_widths, table, d.work, 0)) return false;
+  // A step takes at most 7 + 4 bits, so a refill (57 bits) serves several.
   int i = 0;
+  int avail = 57;
   while (i <= last) {
+    if (avail < LZ_WIDTH_TABLE_BITS + 4) {
+      b.refill();
+      avail = 57;
+    }
     const uint32_t entry = table[b.peek(LZ_WIDTH_TABLE_BITS)];
-    b.skip(static_cast<int>(entry >> 16));
+    const int width = static_cast<int>(entry >> 16);
+    b.consume(width);
+    avail -= width;
     const int c = static_cast<int>(entry & 0xFFFF);
     if (c < count) {
       widths[i++] = static_cast<uint8_t>(c);
     } else {
-      int run = static_cast<int>(b.take(4)) + 4;
+      int run = static_cast<int>(b.peek(4)) + 4;
+      b.consume(4);
+      avail -= 4;
       while (run-- > 0 && i <= last) widths[i++] = 0;
     }
   }
+  b.refill();
   // Both terms are below count, so one subtraction is the modulo (a
   // division per symbol would lengthen the chain).
   if (count > 0)
@@ -156,7 +169,7 @@ bool read_code_widths(LzDecoder& d, Bits& b, uint32_t* table, uint8_t* widths, i
     }
   for (int k = 0; k <= last; ++k)
     if (widths[k] != 0) widths[k] = static_cast<uint8_t>(widths[k] + offset);
-  return build_entries(LZ_TABLE_BITS, last, widths, table, d.work);
+  return build_entries(LZ_TABLE_BITS, last, widths, table, d.work, 1u << LZ_WIDTH_TABLE_BITS);
 }
 
 bool read_block_tables(LzDecoder& d, Bits& b) {
