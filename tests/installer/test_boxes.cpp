@@ -1,5 +1,5 @@
-// Message boxes for the in-process tests: recorded, with the shared state
-// changed as the installer's boxes change it.
+// Message boxes for the in-process tests: recorded, never shown, with the
+// shared state changed as the installer's boxes change it.
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -13,9 +13,13 @@ std::vector<std::string> shown_boxes;
 
 namespace {
 std::string format_text(const char* format, va_list args) {
-  char buffer[4096];
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  return buffer;
+  va_list copy;
+  va_copy(copy, args);
+  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, args);
+  return text;
 }
 }  // namespace
 
