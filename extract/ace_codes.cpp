@@ -5,7 +5,9 @@
 namespace {
 
 // The sort works on entries that carry the key above the symbol, so that a
-// swap moves one word; comparisons look at the key alone.
+// swap moves one word; comparisons look at the key alone. kOnlyNonzero: the
+// order among keys of 0 is left unfinished (a table never reads it).
+template <bool kOnlyNonzero>
 void sort_packed(uint32_t* e, int left, int right) {
   const uint32_t pivot = e[right] >> 16;
   const uint32_t above = pivot << 16 | 0xFFFF;  // e > above: key > pivot
@@ -23,13 +25,16 @@ void sort_packed(uint32_t* e, int left, int right) {
   } while (i < j);
   if (left < j) {
     if (left < j - 1)
-      sort_packed(e, left, j);
+      sort_packed<kOnlyNonzero>(e, left, j);
     else if ((e[left] >> 16) < (e[j] >> 16))
       std::swap(e[left], e[j]);
   }
+  // After a partition on a pivot of 0 the entries from i on are all 0; the
+  // first entry is never among them.
+  if (kOnlyNonzero && pivot == 0) return;
   if (i < right) {
     if (i < right - 1)
-      sort_packed(e, i, right);
+      sort_packed<kOnlyNonzero>(e, i, right);
     else if ((e[i] >> 16) < (e[right] >> 16))
       std::swap(e[i], e[right]);
   }
@@ -41,7 +46,7 @@ void ace_sort_widths(uint8_t* keys, uint16_t* symbols, int left, int right) {
   // Partitions of at most ACE_MAX_SYMBOLS entries: the recursion stays shallow.
   uint32_t packed[ACE_MAX_SYMBOLS + 1];
   for (int k = left; k <= right; ++k) packed[k] = static_cast<uint32_t>(keys[k]) << 16 | symbols[k];
-  sort_packed(packed, left, right);
+  sort_packed<false>(packed, left, right);
   for (int k = left; k <= right; ++k) {
     keys[k] = static_cast<uint8_t>(packed[k] >> 16);
     symbols[k] = static_cast<uint16_t>(packed[k]);
@@ -52,7 +57,7 @@ int sort_code_widths(int last, uint8_t* widths, AceCodeWork& work) {
   if (last > 0) {
     uint32_t packed[ACE_MAX_SYMBOLS + 1];
     for (int k = 0; k <= last; ++k) packed[k] = static_cast<uint32_t>(widths[k]) << 16 | static_cast<uint32_t>(k);
-    sort_packed(packed, 0, last);
+    sort_packed<true>(packed, 0, last);
     for (int k = 0; k <= last; ++k) {
       work.sort_keys[k] = static_cast<uint8_t>(packed[k] >> 16);
       work.sort_symbols[k] = static_cast<uint16_t>(packed[k]);

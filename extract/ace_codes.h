@@ -25,7 +25,9 @@ void ace_sort_widths(uint8_t* keys, uint16_t* symbols, int left, int right);
 
 // Sorts the widths of symbols 0..last into work (keys descending, with their
 // symbols) and applies the lone-symbol rule below to widths. Returns how many
-// sorted entries the table is built from. The first step of
+// sorted entries the table is built from. The nonzero keys and the first entry
+// are in the format's order; the order of the other symbols of width 0 is not
+// (nothing reads it). The first step of
 // build_decoding_table, for decoders that lay out their tables differently.
 int sort_code_widths(int last, uint8_t* widths, AceCodeWork& work);
 

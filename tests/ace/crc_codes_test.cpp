@@ -101,7 +101,7 @@ void plain_sort(uint8_t* keys, uint16_t* syms, int left, int right) {
 }  // namespace
 
 TEST(Codes, SortOrdersEqualKeysExactlyAsTheFormat) {
-  // Key sets like real widths (few values, many zeros), the full byte range
+  // Key sets like real widths (few values, mostly zeros), the full byte range
   // (compared unsigned), runs and ramps, over whole alphabets and sub-ranges.
   std::mt19937 rng(23);
   enum Shape { kWidths, kSparse, kBytes, kTwoValues, kAscending, kDescending, kEqual };
@@ -114,7 +114,7 @@ TEST(Codes, SortOrdersEqualKeysExactlyAsTheFormat) {
     for (int k = 0; k <= right; ++k) {
       switch (shape) {
         case kWidths: keys[k] = uint8_t(rng() % 12); break;
-        case kSparse: keys[k] = rng() % 3 == 0 ? uint8_t(1 + rng() % 14) : 0; break;
+        case kSparse: keys[k] = rng() % 10 < 3 ? uint8_t(1 + rng() % 14) : 0; break;
         case kBytes: keys[k] = uint8_t(rng()); break;
         case kTwoValues: keys[k] = uint8_t(rng() % 2 ? 200 : 7); break;
         case kAscending: keys[k] = uint8_t(k / 20); break;
@@ -127,6 +127,18 @@ TEST(Codes, SortOrdersEqualKeysExactlyAsTheFormat) {
     std::copy(keys, keys + 284, expect_keys);
     std::copy(syms, syms + 283, expect_syms);
     plain_sort(expect_keys, expect_syms, left, right);
+    if (left == 0) {
+      // The table builder's sort: the same order for every nonzero width
+      // and for the first entry.
+      uint8_t widths[284];
+      std::copy(keys, keys + 284, widths);
+      AceCodeWork work;
+      sort_code_widths(right, widths, work);
+      for (int k = 0; k <= right && (k == 0 || expect_keys[k] != 0); ++k) {
+        ASSERT_EQ(work.sort_symbols[k], expect_syms[k]) << "round " << round << " position " << k;
+        ASSERT_EQ(work.sort_keys[k], expect_keys[k]);
+      }
+    }
     ace_sort_widths(keys, syms, left, right);
     for (int k = left; k <= right; ++k) {
       ASSERT_EQ(syms[k], expect_syms[k]) << "round " << round << " position " << k;
