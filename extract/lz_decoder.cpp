@@ -153,10 +153,10 @@ bool read_code_widths(LzDecoder& d, Bits& b, uint32_t* table, uint8_t* widths, i
     if (c < count) {
       widths[i++] = static_cast<uint8_t>(c);
     } else {
-      int run = static_cast<int>(b.peek(4)) + 4;
+      // A run of zero widths (cleared above), cut at the last symbol.
+      i = std::min(i + static_cast<int>(b.peek(4)) + 4, last + 1);
       b.consume(4);
       avail -= 4;
-      while (run-- > 0 && i <= last) widths[i++] = 0;
     }
   }
   b.refill();
