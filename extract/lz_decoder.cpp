@@ -160,15 +160,18 @@ bool read_code_widths(LzDecoder& d, Bits& b, uint32_t* table, uint8_t* widths, i
     }
   }
   b.refill();
-  // Both terms are below count, so one subtraction is the modulo (a
-  // division per symbol would lengthen the chain).
-  if (count > 0)
-    for (int k = 1; k <= last; ++k) {
-      const int sum = widths[k] + widths[k - 1];
-      widths[k] = static_cast<uint8_t>(sum >= count ? sum - count : sum);
+  // The delta step, then the offset on nonzero widths, in one pass without
+  // branches. Both terms of a sum are below count, so one subtraction is the
+  // modulo. With count 0 every width is 0 (only runs can be read).
+  if (count > 0) {
+    int previous = 0;
+    for (int k = 0; k <= last; ++k) {
+      int v = widths[k] + previous;
+      v = v >= count ? v - count : v;
+      previous = v;
+      widths[k] = static_cast<uint8_t>(v + (v != 0 ? offset : 0));
     }
-  for (int k = 0; k <= last; ++k)
-    if (widths[k] != 0) widths[k] = static_cast<uint8_t>(widths[k] + offset);
+  }
   return build_entries(LZ_TABLE_BITS, last, widths, table, d.work, 1u << LZ_WIDTH_TABLE_BITS);
 }
 
