@@ -99,6 +99,15 @@ Bits load_bits(LzDecoder& d) {
 }
 void store_bits(LzDecoder& d, const Bits& b) { d.reader.position = b.position; }
 
+// A table entry: the symbol, its code width above it and, for the main
+// alphabet's new distances of more than one bit, the count of distance bits
+// that follow the code (symbol - 261) on top, so that the length code's
+// position is known before the symbol is looked at.
+inline uint32_t make_entry(uint32_t symbol, const uint8_t* widths) {
+  const uint32_t extra = symbol >= 262 ? symbol - 261 : 0;
+  return symbol | static_cast<uint32_t>(widths[symbol]) << 16 | extra << 24;
+}
+
 // Builds a table of entries for symbols 0..last (the order of
 // build_decoding_table). Entries past the filled part keep their symbol as
 // the procedure leaves them (it clears the table before the width-code
@@ -116,13 +125,13 @@ bool build_entries(int table_bits, int last, uint8_t* widths, uint32_t* table, A
     const uint32_t span = 1u << (table_bits - key);
     if (filled + span > size) return false;
     const uint32_t symbol = work.sort_symbols[j];
-    const uint32_t entry = symbol | static_cast<uint32_t>(widths[symbol]) << 16;
+    const uint32_t entry = make_entry(symbol, widths);
     std::fill(table + filled, table + filled + span, entry);
     filled += span;
   }
   for (uint32_t e = filled; e < size; ++e) {
     const uint32_t symbol = e < keep_below ? table[e] & 0xFFFF : 0;
-    table[e] = symbol | static_cast<uint32_t>(widths[symbol]) << 16;
+    table[e] = make_entry(symbol, widths);
   }
   return true;
 }
@@ -301,7 +310,7 @@ int32_t decode_symbols(LzDecoder& d, int32_t target) {
       block_left = d.block_left != 0 ? d.block_left : 0x10000;
       entry = lz_decoder.main_table[b.peek(LZ_TABLE_BITS)];
     }
-    b.consume(static_cast<int>(entry >> 16));
+    b.consume(static_cast<int>((entry >> 16) & 0xFF));
     const uint32_t s = entry & 0xFFFF;
     --block_left;
     if (s < 256) {
@@ -312,6 +321,9 @@ int32_t decode_symbols(LzDecoder& d, int32_t target) {
       --remaining;
       continue;
     }
+    // The length code's entry, looked up ahead of the branches on the
+    // symbol, so that a mispredicted branch does not delay it.
+    const uint32_t length_entry = lz_decoder.length_table[(b.bits << (entry >> 24)) >> (64 - LZ_TABLE_BITS)];
     uint32_t dist;
     uint32_t base;
     if (s >= 260) {
@@ -335,8 +347,7 @@ int32_t decode_symbols(LzDecoder& d, int32_t target) {
       recent[ri] = dist;
       base = 2 + (k >= 2);
     }
-    const uint32_t length_entry = lz_decoder.length_table[b.peek(LZ_TABLE_BITS)];
-    b.consume(static_cast<int>(length_entry >> 16));
+    b.consume(static_cast<int>((length_entry >> 16) & 0xFF));
     const uint32_t length = (length_entry & 0xFFFF) + base;
     entry = lz_decoder.main_table[b.peek(LZ_TABLE_BITS)];
     b.refill();
