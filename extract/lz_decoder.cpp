@@ -321,8 +321,8 @@ int32_t decode_symbols(LzDecoder& d, int32_t target) {
       --remaining;
       continue;
     }
-    // The length code's entry, looked up ahead of the branches on the
-    // symbol, so that a mispredicted branch does not delay it.
+    // The length code's entry, looked up ahead of the branches on the kind
+    // of distance, so that a mispredicted branch there does not delay it.
     const uint32_t length_entry = lz_decoder.length_table[(b.bits << (entry >> 24)) >> (64 - LZ_TABLE_BITS)];
     uint32_t dist;
     uint32_t base;
