@@ -59,6 +59,52 @@ __attribute__((target("pclmul,sse4.1"))) inline __m128i fold(__m128i acc, __m128
   return _mm_xor_si128(_mm_xor_si128(hi, next), lo);
 }
 
+// With 512-bit carry-less multiplies, four 64-byte remainders fold 256 bytes
+// per step; they are then folded into one, whose four 128-bit lanes are the
+// x1..x4 of the 64-byte loop below. The same polynomial arithmetic, so the
+// same register. Takes x1..x4 of the first 64 bytes; needs len >= 192.
+#define KX_WIDE_TARGET "avx512f,avx512dq,vpclmulqdq,pclmul,sse4.1"
+__attribute__((target(KX_WIDE_TARGET))) inline __m512i fold_wide(__m512i acc, __m512i next, __m512i k) {
+  const __m512i lo = _mm512_clmulepi64_epi128(acc, k, 0x00);
+  const __m512i hi = _mm512_clmulepi64_epi128(acc, k, 0x11);
+  return _mm512_ternarylogic_epi64(lo, hi, next, 0x96);  // lo ^ hi ^ next
+}
+
+__attribute__((target(KX_WIDE_TARGET))) void crc_fold_256(const uint8_t*& buf, size_t& len, __m128i& x1,
+                                                           __m128i& x2, __m128i& x3, __m128i& x4) {
+  // Folding distances of 2,048 and 512 bits (the latter as k1k2 below).
+  const __m512i k2048 = _mm512_set_epi64(0x01322d1430, 0x011542778a, 0x01322d1430, 0x011542778a, 0x01322d1430,
+                                         0x011542778a, 0x01322d1430, 0x011542778a);
+  const __m512i k512 = _mm512_set_epi64(0x01c6e41596, 0x0154442bd4, 0x01c6e41596, 0x0154442bd4, 0x01c6e41596,
+                                        0x0154442bd4, 0x01c6e41596, 0x0154442bd4);
+  __m512i a0 = _mm512_inserti64x2(_mm512_castsi128_si512(x1), x2, 1);
+  a0 = _mm512_inserti64x2(a0, x3, 2);
+  a0 = _mm512_inserti64x2(a0, x4, 3);
+  __m512i a1 = _mm512_loadu_si512(buf);
+  __m512i a2 = _mm512_loadu_si512(buf + 64);
+  __m512i a3 = _mm512_loadu_si512(buf + 128);
+  buf += 192;
+  len -= 192;
+  while (len >= 256) {
+    a0 = fold_wide(a0, _mm512_loadu_si512(buf), k2048);
+    a1 = fold_wide(a1, _mm512_loadu_si512(buf + 64), k2048);
+    a2 = fold_wide(a2, _mm512_loadu_si512(buf + 128), k2048);
+    a3 = fold_wide(a3, _mm512_loadu_si512(buf + 192), k2048);
+    buf += 256;
+    len -= 256;
+  }
+  a1 = fold_wide(a0, a1, k512);
+  a2 = fold_wide(a1, a2, k512);
+  a3 = fold_wide(a2, a3, k512);
+  x1 = _mm512_extracti64x2_epi64(a3, 0);
+  x2 = _mm512_extracti64x2_epi64(a3, 1);
+  x3 = _mm512_extracti64x2_epi64(a3, 2);
+  x4 = _mm512_extracti64x2_epi64(a3, 3);
+}
+
+const bool kHaveWideClmul = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                            __builtin_cpu_supports("vpclmulqdq");
+
 __attribute__((target("pclmul,sse4.1"))) uint32_t crc_folded(uint32_t crc, const uint8_t* buf, size_t len) {
   alignas(16) static const uint64_t k1k2[] = {0x0154442bd4, 0x01c6e41596};
   alignas(16) static const uint64_t k3k4[] = {0x01751997d0, 0x00ccaa009e};
@@ -70,6 +116,7 @@ __attribute__((target("pclmul,sse4.1"))) uint32_t crc_folded(uint32_t crc, const
   __m128i x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(k1k2));
   buf += 64;
   len -= 64;
+  if (kHaveWideClmul && len >= 448) crc_fold_256(buf, len, x1, x2, x3, x4);
   while (len >= 64) {
     __m128i x5 = _mm_clmulepi64_si128(x1, x0, 0x00);
     __m128i x6 = _mm_clmulepi64_si128(x2, x0, 0x00);

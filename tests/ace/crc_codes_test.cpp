@@ -16,10 +16,11 @@ TEST(Crc, EightByteStepsAgreeWithTheByteRule) {
   std::mt19937 rng(7);
   Bytes data(5000);
   for (auto& b : data) b = uint8_t(rng());
-  // Lengths and offsets around the 8-byte step and the 16/64-byte folding
-  // steps, and runs split in two.
+  // Lengths and offsets around the 8-byte step, the 16/64-byte folding steps
+  // and the 256-byte one (used from 512 bytes on), and runs split in two.
   for (size_t offset : {0, 1, 3, 7}) {
-    for (size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 80, 127, 128, 129, 255, 1000, 4099}) {
+    for (size_t length :
+         {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 80, 127, 128, 129, 255, 511, 512, 513, 767, 1000, 4099}) {
       Bytes slice(data.begin() + long(offset), data.begin() + long(offset + length));
       EXPECT_EQ(crc32_accumulate(ACE_CRC_INIT, slice.data(), slice.size()), raw_crc(slice))
           << offset << "+" << length;
