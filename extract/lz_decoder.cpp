@@ -55,6 +55,13 @@ struct Bits {
     bits <<= n;
     position += static_cast<uint32_t>(n);
   }
+  // Drops a table entry's code. The shift takes the entry's low bits as its
+  // count (the width is below 64), which the processor does anyway, so the
+  // width needs no extracting on the way to the next lookup.
+  void consume_entry(uint32_t entry) {
+    bits <<= entry & 63;
+    position += entry & 0xFF;
+  }
   // The word-by-word reader reloads as soon as its position reaches word
   // 1,022. No buffer word is read between that moment and this check, and
   // the 57 bits taken before it lie within words 1,022 and 1,023, which the
@@ -99,14 +106,19 @@ Bits load_bits(LzDecoder& d) {
 }
 void store_bits(LzDecoder& d, const Bits& b) { d.reader.position = b.position; }
 
-// A table entry: the symbol, its code width above it and, for the main
+// A table entry: the code width in the low byte (so that the entry itself
+// can be the shift count that drops the code), above it, for the main
 // alphabet's new distances of more than one bit, the count of distance bits
-// that follow the code (symbol - 261) on top, so that the length code's
-// position is known before the symbol is looked at.
+// that follow the code (symbol - 261), so that the length code's position is
+// known before the symbol is looked at, and the symbol on top.
+constexpr int kEntrySymbolShift = 16;
 inline uint32_t make_entry(uint32_t symbol, const uint8_t* widths) {
   const uint32_t extra = symbol >= 262 ? symbol - 261 : 0;
-  return symbol | static_cast<uint32_t>(widths[symbol]) << 16 | extra << 24;
+  return static_cast<uint32_t>(widths[symbol]) | extra << 8 | symbol << kEntrySymbolShift;
 }
+inline uint32_t entry_width(uint32_t entry) { return entry & 0xFF; }
+inline uint32_t entry_extra(uint32_t entry) { return (entry >> 8) & 0xFF; }
+inline uint32_t entry_symbol(uint32_t entry) { return entry >> kEntrySymbolShift; }
 
 // Builds a table of entries for symbols 0..last (the order of
 // build_decoding_table). Entries past the filled part keep their symbol as
@@ -130,7 +142,7 @@ bool build_entries(int table_bits, int last, uint8_t* widths, uint32_t* table, A
     filled += span;
   }
   for (uint32_t e = filled; e < size; ++e) {
-    const uint32_t symbol = e < keep_below ? table[e] & 0xFFFF : 0;
+    const uint32_t symbol = e < keep_below ? entry_symbol(table[e]) : 0;
     table[e] = make_entry(symbol, widths);
   }
   return true;
@@ -155,10 +167,10 @@ bool read_code_widths(LzDecoder& d, Bits& b, uint32_t* table, uint8_t* widths, i
       avail = 57;
     }
     const uint32_t entry = table[b.peek(LZ_WIDTH_TABLE_BITS)];
-    const int width = static_cast<int>(entry >> 16);
+    const int width = static_cast<int>(entry_width(entry));
     b.consume(width);
     avail -= width;
-    const int c = static_cast<int>(entry & 0xFFFF);
+    const int c = static_cast<int>(entry_symbol(entry));
     if (c < count) {
       widths[i++] = static_cast<uint8_t>(c);
     } else {
@@ -310,8 +322,8 @@ int32_t decode_symbols(LzDecoder& d, int32_t target) {
       block_left = d.block_left != 0 ? d.block_left : 0x10000;
       entry = lz_decoder.main_table[b.peek(LZ_TABLE_BITS)];
     }
-    b.consume(static_cast<int>((entry >> 16) & 0xFF));
-    const uint32_t s = entry & 0xFFFF;
+    b.consume_entry(entry);
+    const uint32_t s = entry_symbol(entry);
     --block_left;
     if (s < 256) {
       entry = lz_decoder.main_table[b.peek(LZ_TABLE_BITS)];
@@ -323,7 +335,7 @@ int32_t decode_symbols(LzDecoder& d, int32_t target) {
     }
     // The length code's entry, looked up ahead of the branches on the kind
     // of distance, so that a mispredicted branch there does not delay it.
-    const uint32_t length_entry = lz_decoder.length_table[(b.bits << (entry >> 24)) >> (64 - LZ_TABLE_BITS)];
+    const uint32_t length_entry = lz_decoder.length_table[(b.bits << entry_extra(entry)) >> (64 - LZ_TABLE_BITS)];
     uint32_t dist;
     uint32_t base;
     if (s >= 260) {
@@ -347,8 +359,8 @@ int32_t decode_symbols(LzDecoder& d, int32_t target) {
       recent[ri] = dist;
       base = 2 + (k >= 2);
     }
-    b.consume(static_cast<int>((length_entry >> 16) & 0xFF));
-    const uint32_t length = (length_entry & 0xFFFF) + base;
+    b.consume_entry(length_entry);
+    const uint32_t length = entry_symbol(length_entry) + base;
     entry = lz_decoder.main_table[b.peek(LZ_TABLE_BITS)];
     b.refill();
     remaining -= static_cast<int32_t>(length);
