@@ -138,7 +138,15 @@ bool build_entries(int table_bits, int last, uint8_t* widths, uint32_t* table, A
     if (filled + span > size) return false;
     const uint32_t symbol = work.sort_symbols[j];
     const uint32_t entry = make_entry(symbol, widths);
-    std::fill(table + filled, table + filled + span, entry);
+    // Spans are powers of two that never grow, so each starts at a multiple
+    // of itself: the long ones fill whole groups of four entries.
+    uint32_t* const to = table + filled;
+    if (span <= 2) {
+      to[0] = entry;
+      to[span - 1] = entry;
+    } else {
+      for (uint32_t e = 0; e < span; e += 4) to[e] = to[e + 1] = to[e + 2] = to[e + 3] = entry;
+    }
     filled += span;
   }
   for (uint32_t e = filled; e < size; ++e) {
@@ -158,8 +166,12 @@ bool read_code_widths(LzDecoder& d, Bits& b, uint32_t* table, uint8_t* widths, i
   const int count = static_cast<int>(b.take(4));
   for (int w = 0; w <= count; ++w) d.width_code_widths[w] = static_cast<uint8_t>(b.take(3));
   if (!build_entries(LZ_WIDTH_TABLE_BITS, count, d.width_code_widths, table, d.work, 0)) return false;
-  // A step takes at most 7 + 4 bits, so a refill (57 bits) serves several.
+  // Each code is a step from the previous width modulo count (0 where count
+  // is 0); a run repeats the previous width (a step of 0). The offset is
+  // added to nonzero widths. A step takes at most 7 + 4 bits, so a refill
+  // (57 bits) serves several.
   int i = 0;
+  int previous = 0;
   int avail = 57;
   while (i <= last) {
     if (avail < LZ_WIDTH_TABLE_BITS + 4) {
@@ -172,27 +184,20 @@ bool read_code_widths(LzDecoder& d, Bits& b, uint32_t* table, uint8_t* widths, i
     avail -= width;
     const int c = static_cast<int>(entry_symbol(entry));
     if (c < count) {
-      widths[i++] = static_cast<uint8_t>(c);
+      // Both terms are below count, so one subtraction is the modulo.
+      const int v = previous + c;
+      previous = v >= count ? v - count : v;
+      widths[i++] = static_cast<uint8_t>(previous + (previous != 0 ? offset : 0));
     } else {
-      // A run of zero widths (cleared above), cut at the last symbol.
-      i = std::min(i + static_cast<int>(b.peek(4)) + 4, last + 1);
+      // A run, cut at the last symbol.
+      const int end = std::min(i + static_cast<int>(b.peek(4)) + 4, last + 1);
       b.consume(4);
       avail -= 4;
+      const uint8_t width = static_cast<uint8_t>(previous + (previous != 0 ? offset : 0));
+      while (i < end) widths[i++] = width;
     }
   }
   b.refill();
-  // The delta step, then the offset on nonzero widths, in one pass without
-  // branches. Both terms of a sum are below count, so one subtraction is the
-  // modulo. With count 0 every width is 0 (only runs can be read).
-  if (count > 0) {
-    int previous = 0;
-    for (int k = 0; k <= last; ++k) {
-      int v = widths[k] + previous;
-      v = v >= count ? v - count : v;
-      previous = v;
-      widths[k] = static_cast<uint8_t>(v + (v != 0 ? offset : 0));
-    }
-  }
   return build_entries(LZ_TABLE_BITS, last, widths, table, d.work, 1u << LZ_WIDTH_TABLE_BITS);
 }
 
