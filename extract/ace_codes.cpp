@@ -1,8 +1,97 @@
 #include "ace_codes.h"
 
+#include <algorithm>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// The sorted entries lie between 64 entries of padding on either side: a
+// partition's masks are made from whole groups of 16 entries read from either
+// end of it, which may reach that far past it.
+constexpr int kPad = 64;
+constexpr int kPackedSize = kPad + ACE_MAX_SYMBOLS + 1 + kPad;
+
+#if defined(__SSE2__)
+// Parts up to this size are partitioned entry by entry: below it the masks
+// cost more than the scans they save. Without SSE2 every part is.
+constexpr int kScalarMax = 8;
+constexpr int kMaskWords = (ACE_MAX_SYMBOLS + 1 + 63) / 64;
+
+// Entries are below 2^24, so signed compares order them correctly.
+
+// Bit t set where the key of entry e[t] (t = 0..15) is above the pivot.
+inline uint32_t above16(const uint32_t* e, __m128i above) {
+  const __m128i* p = reinterpret_cast<const __m128i*>(e);
+  auto gt = [&](int q) { return _mm_cmpgt_epi32(_mm_loadu_si128(p + q), above); };
+  return static_cast<uint32_t>(
+      _mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(gt(0), gt(1)), _mm_packs_epi32(gt(2), gt(3)))));
+}
+
+// Bit t set where the key of entry e[-t] (t = 0..15) is below the pivot.
+inline uint32_t below16_backwards(const uint32_t* e, __m128i below) {
+  const __m128i* p = reinterpret_cast<const __m128i*>(e - 15);
+  auto lt = [&](int q) { return _mm_shuffle_epi32(_mm_cmpgt_epi32(below, _mm_loadu_si128(p + q)), 0x1B); };
+  return static_cast<uint32_t>(
+      _mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(lt(3), lt(2)), _mm_packs_epi32(lt(1), lt(0)))));
+}
+
+// One partition pass read off bit masks instead of comparing entry by entry.
+// Between i and j nothing has moved yet, so there the masks still describe the
+// keys: the i scan stops at the next entry whose key is <= pivot (a), the j
+// scan at the previous one whose key is >= pivot (b). Behind the scans every
+// entry past j holds a key <= pivot and every entry before i one >= pivot, so
+// when a > b the scans meet without a swap, i at min(a, j + 1) and j at
+// max(b, i - 1); otherwise entries a and b are swapped. The first j scan stops
+// at right, whose key is the pivot. The j scan's mask runs backwards from
+// right so that both scans take the lowest remaining bit.
+template <int kWords>
+void partition_masked(uint32_t* e, int left, int right, uint32_t above, uint32_t below, int& out_i, int& out_j) {
+  const int n = right - left + 1;
+  const int words = kWords == 1 ? 1 : (n + 63) >> 6;
+  const __m128i va = _mm_set1_epi32(static_cast<int>(above));
+  const __m128i vb = _mm_set1_epi32(static_cast<int>(below));
+  // A word of ones past the last makes both scans stop there at the latest.
+  uint64_t fwd[kWords + 1], back[kWords + 1];
+  for (int w = 0; w < words; ++w) {
+    uint64_t gt = 0, lt = 0;
+    for (int q = 0; q < 4 && w * 64 + q * 16 < n; ++q) {
+      gt |= static_cast<uint64_t>(above16(e + left + w * 64 + q * 16, va)) << (q * 16);
+      lt |= static_cast<uint64_t>(below16_backwards(e + right - w * 64 - q * 16, vb)) << (q * 16);
+    }
+    fwd[w] = ~gt;
+    back[w] = ~lt;
+  }
+  fwd[words] = back[words] = ~0ull;
+  int wi = 0, wj = 0;
+  uint64_t mi = fwd[0], mj = back[0];
+  int j = right;
+  for (;;) {
+    while (mi == 0) mi = fwd[++wi];
+    while (mj == 0) mj = back[++wj];
+    const int a = left + wi * 64 + __builtin_ctzll(mi);
+    const int b = right - wj * 64 - __builtin_ctzll(mj);
+    if (a > b) {
+      out_i = std::min(a, j + 1);
+      out_j = std::max(b, out_i - 1);
+      return;
+    }
+    std::swap(e[a], e[b]);
+    if (a + 2 >= b) {
+      out_i = a + 1;
+      out_j = b - 1;
+      return;
+    }
+    mi &= mi - 1;
+    mj &= mj - 1;
+    j = b - 1;
+  }
+}
+
+#endif
 
 // The sort works on entries that carry the key above the symbol, so that a
 // swap moves one word; comparisons look at the key alone. kOnlyNonzero: the
@@ -14,15 +103,25 @@ void sort_packed(uint32_t* e, int left, int right) {
   const uint32_t below = pivot << 16;           // e < below: key < pivot
   int i = left;
   int j = right;
-  do {
-    while (e[i] > above) ++i;
-    while (e[j] < below) --j;
-    if (i <= j) {
-      std::swap(e[i], e[j]);
-      ++i;
-      --j;
-    }
-  } while (i < j);
+#if defined(__SSE2__)
+  const int n = right - left + 1;
+  if (n > 64) {
+    partition_masked<kMaskWords>(e, left, right, above, below, i, j);
+  } else if (n > kScalarMax) {
+    partition_masked<1>(e, left, right, above, below, i, j);
+  } else
+#endif
+  {
+    do {
+      while (e[i] > above) ++i;
+      while (e[j] < below) --j;
+      if (i <= j) {
+        std::swap(e[i], e[j]);
+        ++i;
+        --j;
+      }
+    } while (i < j);
+  }
   if (left < j) {
     if (left < j - 1)
       sort_packed<kOnlyNonzero>(e, left, j);
@@ -40,11 +139,57 @@ void sort_packed(uint32_t* e, int left, int right) {
   }
 }
 
+// packed[k] := widths[k] above symbol k, for k = 0..last.
+void pack_entries(const uint8_t* widths, int last, uint32_t* packed) {
+  int k = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  __m128i symbols = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m128i step = _mm_set1_epi16(8);
+  for (; k + 15 <= last; k += 16) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(widths + k));
+    const __m128i lo = _mm_unpacklo_epi8(w, zero), hi = _mm_unpackhi_epi8(w, zero);
+    __m128i* out = reinterpret_cast<__m128i*>(packed + k);
+    _mm_storeu_si128(out, _mm_unpacklo_epi16(symbols, lo));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(symbols, lo));
+    symbols = _mm_add_epi16(symbols, step);
+    _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(symbols, hi));
+    _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(symbols, hi));
+    symbols = _mm_add_epi16(symbols, step);
+  }
+#endif
+  for (; k <= last; ++k) packed[k] = static_cast<uint32_t>(widths[k]) << 16 | static_cast<uint32_t>(k);
+}
+
+// The inverse for entries 0..last: keys and symbols apart again.
+void unpack_entries(const uint32_t* packed, int last, uint8_t* keys, uint16_t* symbols) {
+  int k = 0;
+#if defined(__SSE2__)
+  auto symbols_of = [](__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); };
+  for (; k + 15 <= last; k += 16) {
+    const __m128i* in = reinterpret_cast<const __m128i*>(packed + k);
+    const __m128i v0 = _mm_loadu_si128(in), v1 = _mm_loadu_si128(in + 1);
+    const __m128i v2 = _mm_loadu_si128(in + 2), v3 = _mm_loadu_si128(in + 3);
+    const __m128i k01 = _mm_packs_epi32(_mm_srli_epi32(v0, 16), _mm_srli_epi32(v1, 16));
+    const __m128i k23 = _mm_packs_epi32(_mm_srli_epi32(v2, 16), _mm_srli_epi32(v3, 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + k), _mm_packus_epi16(k01, k23));
+    // Sign-extended low halves pack back to the same 16 bits.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(symbols + k), _mm_packs_epi32(symbols_of(v0), symbols_of(v1)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(symbols + k + 8), _mm_packs_epi32(symbols_of(v2), symbols_of(v3)));
+  }
+#endif
+  for (; k <= last; ++k) {
+    keys[k] = static_cast<uint8_t>(packed[k] >> 16);
+    symbols[k] = static_cast<uint16_t>(packed[k]);
+  }
+}
+
 }  // namespace
 
 void ace_sort_widths(uint8_t* keys, uint16_t* symbols, int left, int right) {
-  // Partitions of at most ACE_MAX_SYMBOLS entries: the recursion stays shallow.
-  uint32_t packed[ACE_MAX_SYMBOLS + 1];
+  uint32_t storage[kPackedSize];
+  std::fill(storage, storage + kPackedSize, 0u);
+  uint32_t* packed = storage + kPad;
   for (int k = left; k <= right; ++k) packed[k] = static_cast<uint32_t>(keys[k]) << 16 | symbols[k];
   sort_packed<false>(packed, left, right);
   for (int k = left; k <= right; ++k) {
@@ -55,13 +200,13 @@ void ace_sort_widths(uint8_t* keys, uint16_t* symbols, int left, int right) {
 
 int sort_code_widths(int last, uint8_t* widths, AceCodeWork& work) {
   if (last > 0) {
-    uint32_t packed[ACE_MAX_SYMBOLS + 1];
-    for (int k = 0; k <= last; ++k) packed[k] = static_cast<uint32_t>(widths[k]) << 16 | static_cast<uint32_t>(k);
+    uint32_t storage[kPackedSize];
+    uint32_t* packed = storage + kPad;
+    std::fill(storage, packed, 0u);
+    pack_entries(widths, last, packed);
+    std::fill(packed + last + 1, storage + kPackedSize, 0u);
     sort_packed<true>(packed, 0, last);
-    for (int k = 0; k <= last; ++k) {
-      work.sort_keys[k] = static_cast<uint8_t>(packed[k] >> 16);
-      work.sort_symbols[k] = static_cast<uint16_t>(packed[k]);
-    }
+    unpack_entries(packed, last, work.sort_keys, work.sort_symbols);
   } else {
     work.sort_keys[0] = widths[0];
     work.sort_symbols[0] = 0;
@@ -75,7 +220,6 @@ int sort_code_widths(int last, uint8_t* widths, AceCodeWork& work) {
   }
   return used;
 }
-
 int build_decoding_table(int table_bits, int last, uint8_t* widths, uint16_t* table, AceCodeWork& work) {
   int used = sort_code_widths(last, widths, work);
   const uint32_t size = 1u << table_bits;
