@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ace_crc.h"
 #include "ace_header.h"
 #include "archive_view.h"
@@ -32,6 +36,14 @@ constexpr uint32_t kReloadAt = (LZ_BIT_WORDS - 2) * 32;
 // unaligned 8-byte load. Redone after every read into the buffer, over all
 // its words, so that words a short read did not reach stay as they were.
 void convert_bit_buffer(LzDecoder& d) {
+#if defined(__SSE2__)
+  for (int k = 0; k < LZ_BIT_WORDS * 4; k += 16) {  // four words at a time
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d.bit_buffer + k));
+    x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));  // bytes within halves
+    x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xB1), 0xB1);   // halves within words
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d.bit_stream + k), x);
+  }
+#else
   for (int k = 0; k < LZ_BIT_WORDS * 4; k += 8) {  // two words at a time
     uint64_t pair;
     std::memcpy(&pair, d.bit_buffer + k, 8);
@@ -39,6 +51,7 @@ void convert_bit_buffer(LzDecoder& d) {
     pair = pair << 32 | pair >> 32;
     std::memcpy(d.bit_stream + k, &pair, 8);
   }
+#endif
 }
 
 // The bit reader, worked on as a local copy so that it stays in registers
