@@ -95,9 +95,13 @@ void partition_masked(uint32_t* e, int left, int right, uint32_t above, uint32_t
 
 // The sort works on entries that carry the key above the symbol, so that a
 // swap moves one word; comparisons look at the key alone. kOnlyNonzero: the
-// order among keys of 0 is left unfinished (a table never reads it).
+// order among keys of 0 is left unfinished (a table never reads it): every
+// part holds the entries that end up in its positions, so a part from
+// zeros_from on (the count of nonzero keys, at least 1 so that the first
+// entry is always sorted) holds only keys of 0 and is left as it is.
 template <bool kOnlyNonzero>
-void sort_packed(uint32_t* e, int left, int right) {
+void sort_packed(uint32_t* e, int left, int right, int zeros_from) {
+  if (kOnlyNonzero && left >= zeros_from) return;
   const uint32_t pivot = e[right] >> 16;
   const uint32_t above = pivot << 16 | 0xFFFF;  // e > above: key > pivot
   const uint32_t below = pivot << 16;           // e < below: key < pivot
@@ -124,30 +128,30 @@ void sort_packed(uint32_t* e, int left, int right) {
   }
   if (left < j) {
     if (left < j - 1)
-      sort_packed<kOnlyNonzero>(e, left, j);
+      sort_packed<kOnlyNonzero>(e, left, j, zeros_from);
     else if ((e[left] >> 16) < (e[j] >> 16))
       std::swap(e[left], e[j]);
   }
-  // After a partition on a pivot of 0 the entries from i on are all 0; the
-  // first entry is never among them.
-  if (kOnlyNonzero && pivot == 0) return;
   if (i < right) {
     if (i < right - 1)
-      sort_packed<kOnlyNonzero>(e, i, right);
+      sort_packed<kOnlyNonzero>(e, i, right, zeros_from);
     else if ((e[i] >> 16) < (e[right] >> 16))
       std::swap(e[i], e[right]);
   }
 }
 
-// packed[k] := widths[k] above symbol k, for k = 0..last.
-void pack_entries(const uint8_t* widths, int last, uint32_t* packed) {
-  int k = 0;
+// packed[k] := widths[k] above symbol k, for k = 0..last. Returns how many
+// widths are nonzero.
+int pack_entries(const uint8_t* widths, int last, uint32_t* packed) {
+  int k = 0, zeros = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
+  __m128i zero_lanes = zero;  // minus the zeros seen in each byte lane (at most 18)
   __m128i symbols = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
   const __m128i step = _mm_set1_epi16(8);
   for (; k + 15 <= last; k += 16) {
     const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(widths + k));
+    zero_lanes = _mm_add_epi8(zero_lanes, _mm_cmpeq_epi8(w, zero));
     const __m128i lo = _mm_unpacklo_epi8(w, zero), hi = _mm_unpackhi_epi8(w, zero);
     __m128i* out = reinterpret_cast<__m128i*>(packed + k);
     _mm_storeu_si128(out, _mm_unpacklo_epi16(symbols, lo));
@@ -157,8 +161,14 @@ void pack_entries(const uint8_t* widths, int last, uint32_t* packed) {
     _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(symbols, hi));
     symbols = _mm_add_epi16(symbols, step);
   }
+  const __m128i sums = _mm_sad_epu8(_mm_sub_epi8(zero, zero_lanes), zero);
+  zeros = _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
 #endif
-  for (; k <= last; ++k) packed[k] = static_cast<uint32_t>(widths[k]) << 16 | static_cast<uint32_t>(k);
+  for (; k <= last; ++k) {
+    packed[k] = static_cast<uint32_t>(widths[k]) << 16 | static_cast<uint32_t>(k);
+    zeros += widths[k] == 0;
+  }
+  return last + 1 - zeros;
 }
 
 // The inverse for entries 0..last: keys and symbols apart again.
@@ -191,7 +201,7 @@ void ace_sort_widths(uint8_t* keys, uint16_t* symbols, int left, int right) {
   std::fill(storage, storage + kPackedSize, 0u);
   uint32_t* packed = storage + kPad;
   for (int k = left; k <= right; ++k) packed[k] = static_cast<uint32_t>(keys[k]) << 16 | symbols[k];
-  sort_packed<false>(packed, left, right);
+  sort_packed<false>(packed, left, right, right + 1);
   for (int k = left; k <= right; ++k) {
     keys[k] = static_cast<uint8_t>(packed[k] >> 16);
     symbols[k] = static_cast<uint16_t>(packed[k]);
@@ -203,9 +213,9 @@ int sort_code_widths(int last, uint8_t* widths, AceCodeWork& work) {
     uint32_t storage[kPackedSize];
     uint32_t* packed = storage + kPad;
     std::fill(storage, packed, 0u);
-    pack_entries(widths, last, packed);
+    const int nonzero = pack_entries(widths, last, packed);
     std::fill(packed + last + 1, storage + kPackedSize, 0u);
-    sort_packed<true>(packed, 0, last);
+    sort_packed<true>(packed, 0, last, std::max(nonzero, 1));
     unpack_entries(packed, last, work.sort_keys, work.sort_symbols);
   } else {
     work.sort_keys[0] = widths[0];
