@@ -9,3 +9,5 @@ constexpr uint32_t ACE_CRC_INIT = 0xFFFFFFFFu;
 
 // Runs the register over count bytes and returns it.
 uint32_t crc32_accumulate(uint32_t crc_register, const void* bytes, size_t count);
+// The same, copying the bytes to `out` (not overlapping them) on the way.
+uint32_t crc32_copy(uint32_t crc_register, void* out, const void* in, size_t count);

@@ -275,12 +275,13 @@ inline uint32_t copy_match(uint8_t* w, uint32_t pos, uint32_t distance, uint32_t
   return pos;
 }
 
-// Copies count window bytes from start into out, across the window's end.
-void copy_from_window(const LzDecoder& d, uint32_t start, uint8_t* out, uint32_t count) {
+// Copies count window bytes from start into out, across the window's end,
+// and runs the member's CRC over them on the way.
+void copy_from_window(LzDecoder& d, uint32_t start, uint8_t* out, uint32_t count) {
   const uint32_t size = d.window_mask + 1;
   const uint32_t first = std::min(count, size - start);
-  std::memcpy(out, d.window + start, first);
-  if (count > first) std::memcpy(out + first, d.window, count - first);
+  d.file_crc = crc32_copy(d.file_crc, out, d.window + start, first);
+  if (count > first) d.file_crc = crc32_copy(d.file_crc, out + first, d.window, count - first);
 }
 
 void copy_to_window(LzDecoder& d, const uint8_t* in, uint32_t count) {
@@ -300,6 +301,7 @@ int stored_chunk(LzDecoder& d, uint8_t* buffer, int capacity) {
   const int32_t got = read_packed(buffer, static_cast<int32_t>(want));
   d.bytes_left -= got;
   copy_to_window(d, buffer, static_cast<uint32_t>(got));
+  d.file_crc = crc32_accumulate(d.file_crc, buffer, static_cast<size_t>(got));
   return got;
 }
 
@@ -499,16 +501,10 @@ void start_file() {
 int decode_chunk(uint8_t* buffer, int capacity) {
   LzDecoder& d = lz_decoder;
   if (d.window == nullptr) return 0;  // no window: start_file has refused the member
-  int n;
-  if (d.method == ACE_METHOD_STORED) {
-    n = stored_chunk(d, buffer, capacity);
-  } else if (d.method == ACE_METHOD_LZ77) {
-    n = lz_chunk(d, buffer, capacity);
-  } else {
-    show_error_box(MSG_UNKNOWN_METHOD);
-    extract_error = EXTRACT_UNSUPPORTED;
-    return 0;
-  }
-  d.file_crc = crc32_accumulate(d.file_crc, buffer, static_cast<size_t>(n));
-  return n;
+  // Both kinds run the member's CRC over what they hand out.
+  if (d.method == ACE_METHOD_STORED) return stored_chunk(d, buffer, capacity);
+  if (d.method == ACE_METHOD_LZ77) return lz_chunk(d, buffer, capacity);
+  show_error_box(MSG_UNKNOWN_METHOD);
+  extract_error = EXTRACT_UNSUPPORTED;
+  return 0;
 }

@@ -1,6 +1,7 @@
 // CRC register and the code-table builder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "ace_builder.h"
@@ -27,6 +28,13 @@ TEST(Crc, EightByteStepsAgreeWithTheByteRule) {
       uint32_t split = crc32_accumulate(ACE_CRC_INIT, slice.data(), length / 3);
       split = crc32_accumulate(split, slice.data() + length / 3, length - length / 3);
       EXPECT_EQ(split, raw_crc(slice));
+      // The copying form: the same register, and exactly the bytes copied
+      // (the guard bytes around the copy stay as they were).
+      Bytes copy(length + 2, 0xA5);
+      EXPECT_EQ(crc32_copy(ACE_CRC_INIT, copy.data() + 1, slice.data(), length), raw_crc(slice));
+      EXPECT_TRUE(std::equal(slice.begin(), slice.end(), copy.begin() + 1)) << offset << "+" << length;
+      EXPECT_EQ(copy.front(), 0xA5);
+      EXPECT_EQ(copy.back(), 0xA5);
     }
   }
 }
