@@ -39,15 +39,18 @@ inline uint32_t below16_backwards(const uint32_t* e, __m128i below) {
       _mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(lt(3), lt(2)), _mm_packs_epi32(lt(1), lt(0)))));
 }
 
-// One partition pass read off bit masks instead of comparing entry by entry.
-// Between i and j nothing has moved yet, so there the masks still describe the
-// keys: the i scan stops at the next entry whose key is <= pivot (a), the j
-// scan at the previous one whose key is >= pivot (b). Behind the scans every
-// entry past j holds a key <= pivot and every entry before i one >= pivot, so
-// when a > b the scans meet without a swap, i at min(a, j + 1) and j at
-// max(b, i - 1); otherwise entries a and b are swapped. The first j scan stops
-// at right, whose key is the pivot. The j scan's mask runs backwards from
-// right so that both scans take the lowest remaining bit.
+// One partition pass read off bit masks made once, instead of comparing entry
+// by entry. Between i and j nothing has moved yet, so there the masks still
+// describe the keys: the i scan stops at the next entry whose key is <= pivot
+// (a), the j scan at the previous one whose key is >= pivot (b). Behind the
+// scans every entry past j holds a key <= pivot and every entry before i one
+// >= pivot, so when a > b the scans meet without a swap, i at min(a, j + 1)
+// and j at max(b, i - 1); otherwise entries a and b are swapped, and the pass
+// goes on while i < j, that is while a + 2 < b. Bits for entries already
+// swapped or outside the part say nothing true, but any stop there lies
+// beyond the other scan and ends the pass alike. The first j scan stops at
+// right, whose key is the pivot. The j scan's mask runs backwards from right
+// so that both scans take the lowest remaining bit.
 template <int kWords>
 void partition_masked(uint32_t* e, int left, int right, uint32_t above, uint32_t below, int& out_i, int& out_j) {
   const int n = right - left + 1;
@@ -209,21 +212,23 @@ void ace_sort_widths(uint8_t* keys, uint16_t* symbols, int left, int right) {
 }
 
 int sort_code_widths(int last, uint8_t* widths, AceCodeWork& work) {
+  // The sort puts the nonzero widths first, so they are the leading nonzero
+  // keys the table is built from.
+  int used;
   if (last > 0) {
     uint32_t storage[kPackedSize];
     uint32_t* packed = storage + kPad;
     std::fill(storage, packed, 0u);
-    const int nonzero = pack_entries(widths, last, packed);
+    used = pack_entries(widths, last, packed);
     std::fill(packed + last + 1, storage + kPackedSize, 0u);
-    sort_packed<true>(packed, 0, last, std::max(nonzero, 1));
+    sort_packed<true>(packed, 0, last, std::max(used, 1));
     unpack_entries(packed, last, work.sort_keys, work.sort_symbols);
   } else {
     work.sort_keys[0] = widths[0];
     work.sort_symbols[0] = 0;
+    used = widths[0] != 0 ? 1 : 0;
   }
   work.sort_keys[last + 1] = 0;
-  int used = 0;
-  while (used <= last && work.sort_keys[used] != 0) ++used;
   if (used < 2) {
     widths[work.sort_symbols[0]] = 1;
     if (used == 0) used = 1;
