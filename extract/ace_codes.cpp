@@ -16,6 +16,46 @@ constexpr int kPad = 64;
 constexpr int kPackedSize = kPad + ACE_MAX_SYMBOLS + 1 + kPad;
 
 #if defined(__SSE2__)
+// A part whose keys are all equal ends up in an order that depends on its
+// size alone (the sort only compares keys). For parts of up to kEqualMax
+// entries that order is taken from a table, made at compile time by the
+// sort itself, instead of sorting the part down to pairs.
+constexpr int kEqualMax = 64;
+
+constexpr void sort_equal_keys(uint8_t* at, int left, int right) {
+  // The format's sort with every key equal: both scans stop at once.
+  int i = left, j = right;
+  do {
+    std::swap(at[i++], at[j--]);
+  } while (i < j);
+  if (left < j - 1) sort_equal_keys(at, left, j);
+  if (i < right - 1) sort_equal_keys(at, i, right);
+}
+
+struct EqualKeyOrders {
+  // Entry t of a sorted part of n equal keys is entry from[start[n] + t].
+  uint16_t start[kEqualMax + 1] = {};
+  uint8_t from[kEqualMax * (kEqualMax + 1) / 2] = {};
+  constexpr EqualKeyOrders() {
+    int next = 0;
+    for (int n = 1; n <= kEqualMax; ++n) {
+      start[n] = static_cast<uint16_t>(next);
+      for (int t = 0; t < n; ++t) from[next + t] = static_cast<uint8_t>(t);
+      if (n > 1) sort_equal_keys(from + next, 0, n - 1);
+      next += n;
+    }
+  }
+};
+constexpr EqualKeyOrders kEqualKeyOrders;
+
+// Puts the n entries from e on, all with equal keys, in their sorted order.
+void order_equal_keys(uint32_t* e, int n) {
+  uint32_t part[kEqualMax];
+  std::copy(e, e + n, part);
+  const uint8_t* from = kEqualKeyOrders.from + kEqualKeyOrders.start[n];
+  for (int t = 0; t < n; ++t) e[t] = part[from[t]];
+}
+
 // Parts up to this size are partitioned entry by entry: below it the masks
 // cost more than the scans they save. Without SSE2 every part is.
 constexpr int kScalarMax = 8;
@@ -51,8 +91,10 @@ inline uint32_t below16_backwards(const uint32_t* e, __m128i below) {
 // beyond the other scan and ends the pass alike. The first j scan stops at
 // right, whose key is the pivot. The j scan's mask runs backwards from right
 // so that both scans take the lowest remaining bit.
+// Returns true when instead the part's keys were all equal and the part is
+// now in its final order (parts of at most kEqualMax entries).
 template <int kWords>
-void partition_masked(uint32_t* e, int left, int right, uint32_t above, uint32_t below, int& out_i, int& out_j) {
+bool partition_masked(uint32_t* e, int left, int right, uint32_t above, uint32_t below, int& out_i, int& out_j) {
   const int n = right - left + 1;
   const int words = kWords == 1 ? 1 : (n + 63) >> 6;
   const __m128i va = _mm_set1_epi32(static_cast<int>(above));
@@ -68,6 +110,10 @@ void partition_masked(uint32_t* e, int left, int right, uint32_t above, uint32_t
     fwd[w] = ~gt;
     back[w] = ~lt;
   }
+  if (kWords == 1 && ((~fwd[0] | ~back[0]) & (~0ull >> (64 - n))) == 0) {
+    order_equal_keys(e + left, n);
+    return true;
+  }
   fwd[words] = back[words] = ~0ull;
   int wi = 0, wj = 0;
   uint64_t mi = fwd[0], mj = back[0];
@@ -80,13 +126,13 @@ void partition_masked(uint32_t* e, int left, int right, uint32_t above, uint32_t
     if (a > b) {
       out_i = std::min(a, j + 1);
       out_j = std::max(b, out_i - 1);
-      return;
+      return false;
     }
     std::swap(e[a], e[b]);
     if (a + 2 >= b) {
       out_i = a + 1;
       out_j = b - 1;
-      return;
+      return false;
     }
     mi &= mi - 1;
     mj &= mj - 1;
@@ -94,6 +140,16 @@ void partition_masked(uint32_t* e, int left, int right, uint32_t above, uint32_t
   }
 }
 
+// Whether the n <= 8 entries from e on all have the key `key`.
+inline bool keys_all(const uint32_t* e, int n, uint32_t key) {
+  const __m128i k = _mm_set1_epi32(static_cast<int>(key));
+  const __m128i* p = reinterpret_cast<const __m128i*>(e);
+  const __m128i same = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_srli_epi32(_mm_loadu_si128(p), 16), k),
+                                       _mm_cmpeq_epi32(_mm_srli_epi32(_mm_loadu_si128(p + 1), 16), k));
+  const uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(same, same))) & 0xFF;
+  const uint32_t wanted = (1u << n) - 1;
+  return (bits & wanted) == wanted;
+}
 #endif
 
 // The sort works on entries that carry the key above the symbol, so that a
@@ -115,7 +171,10 @@ void sort_packed(uint32_t* e, int left, int right, int zeros_from) {
   if (n > 64) {
     partition_masked<kMaskWords>(e, left, right, above, below, i, j);
   } else if (n > kScalarMax) {
-    partition_masked<1>(e, left, right, above, below, i, j);
+    if (partition_masked<1>(e, left, right, above, below, i, j)) return;
+  } else if (keys_all(e + left, n, pivot)) {
+    order_equal_keys(e + left, n);
+    return;
   } else
 #endif
   {
