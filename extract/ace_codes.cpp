@@ -51,7 +51,7 @@ constexpr EqualKeyOrders kEqualKeyOrders;
 // Puts the n entries from e on, all with equal keys, in their sorted order.
 void order_equal_keys(uint32_t* e, int n) {
   uint32_t part[kEqualMax];
-  std::copy(e, e + n, part);
+  for (int t = 0; t < n; ++t) part[t] = e[t];
   const uint8_t* from = kEqualKeyOrders.from + kEqualKeyOrders.start[n];
   for (int t = 0; t < n; ++t) e[t] = part[from[t]];
 }
@@ -110,9 +110,11 @@ bool partition_masked(uint32_t* e, int left, int right, uint32_t above, uint32_t
     fwd[w] = ~gt;
     back[w] = ~lt;
   }
-  if (kWords == 1 && ((~fwd[0] | ~back[0]) & (~0ull >> (64 - n))) == 0) {
-    order_equal_keys(e + left, n);
-    return true;
+  if constexpr (kWords == 1) {
+    if (((~fwd[0] | ~back[0]) & (~0ull >> (64 - n))) == 0) {
+      order_equal_keys(e + left, n);
+      return true;
+    }
   }
   fwd[words] = back[words] = ~0ull;
   int wi = 0, wj = 0;
