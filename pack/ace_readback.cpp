@@ -17,11 +17,9 @@ int ace_read_back(const uint8_t* data, size_t size, bool keep_data, AceReadArchi
     return 1;
   };
   if (size == 0 || size > 0xFFFFFFFFu) return fail("archive empty or too large");
-  FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
-  if (!file) return fail("cannot open the archive in memory");
   extract_error = 0;
   install_state = INSTALL_IDLE;
-  archive_view_use_file(file, 0, static_cast<uint32_t>(size));
+  archive_view_use_memory(data, size);
   reset_archive_reader();
   int rc = 0;
   if (allocate_window() != 0) {
@@ -61,8 +59,7 @@ int ace_read_back(const uint8_t* data, size_t size, bool keep_data, AceReadArchi
     }
   }
   release_window();
-  installer_file = nullptr;
-  std::fclose(file);
+  archive_view_use_memory(nullptr, 0);
   return rc;
 }
 

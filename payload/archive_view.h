@@ -3,6 +3,7 @@
 // never read past the end of the current archive.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -28,3 +29,8 @@ long archive_read(int handle, void* buffer, long count);
 // For the tools and tests: make a whole open file (or a slice of it) the
 // current archive. Sets installer_file and the view; files_done becomes 0.
 void archive_view_use_file(FILE* file, uint32_t start, uint32_t size);
+// For the tools: make bytes in memory (at most 4 GiB - 1, kept alive by the
+// caller while in use) the current archive, read without a stream in
+// between; installer_file becomes null. Reads and seeks behave as over a
+// file holding exactly these bytes. A null `data` ends the memory view.
+void archive_view_use_memory(const void* data, size_t size);

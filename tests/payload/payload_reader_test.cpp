@@ -2,6 +2,8 @@
 // header parsing, package selection and the archive view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -223,6 +225,45 @@ TEST(ArchiveView, ReadsStopAtTheArchiveEndAndOrigin2DoesNotMove) {
   EXPECT_EQ(std::string(buffer, 2), "56");
   archive_close(handle);
   EXPECT_EQ(std::ftell(installer_file), static_cast<long>(archive_view.archive_start));
+}
+
+TEST(ArchiveView, MemoryViewReadsAndSeeksAsAFileOfTheSameBytes) {
+  // Each step: seek (origin, offset; origin -1: none), then read up to n.
+  struct Step {
+    int origin;
+    long offset;
+    long n;
+  };
+  const Step steps[] = {{-1, 0, 4},  {2, 100, 3}, {1, 2, 64}, {-1, 0, 8},  {0, 8, 64}, {1, -5, 2},
+                        {1, -50, 4}, {0, 30, 4},  {0, -1, 3}, {1, -28, 0}, {0, 0, 26}, {-1, 0, 1}};
+  const std::string bytes = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  auto run = [&](bool memory) {
+    FILE* file = nullptr;
+    if (memory) {
+      archive_view_use_memory(bytes.data(), bytes.size());
+    } else {
+      file = std::tmpfile();
+      std::fwrite(bytes.data(), 1, bytes.size(), file);
+      archive_view_use_file(file, 0, static_cast<uint32_t>(bytes.size()));
+    }
+    const int handle = archive_open(nullptr);
+    std::string trace;
+    for (const Step& step : steps) {
+      if (step.origin >= 0) archive_seek(handle, step.offset, step.origin);
+      char buffer[64];
+      const long got = archive_read(handle, buffer, step.n);
+      trace += std::to_string(got) + ":" + std::string(buffer, static_cast<size_t>(std::max(got, 0L))) + " ";
+    }
+    archive_close(handle);
+    trace += "/" + std::to_string(archive_read(handle, nullptr, 0));
+    if (file) std::fclose(file);
+    archive_view_use_memory(nullptr, 0);
+    return trace;
+  };
+  const std::string from_file = run(false);
+  EXPECT_EQ(run(true), from_file);
+  EXPECT_EQ(from_file.substr(0, 12), "4:ABCD 3:EFG");
+  EXPECT_EQ(installer_file, nullptr);
 }
 
 TEST(PayloadReader, CutAndMutatedPayloadsAreReadOnlyWithinTheirBytes) {
