@@ -158,7 +158,20 @@ bool build_entries(int table_bits, int last, uint8_t* widths, uint32_t* table, A
       to[0] = entry;
       to[span - 1] = entry;
     } else {
+#if defined(__SSE2__)
+      const __m128i four = _mm_set1_epi32(static_cast<int>(entry));
+      __m128i* out = reinterpret_cast<__m128i*>(to);
+      if (span == 4) {
+        _mm_storeu_si128(out, four);
+      } else {
+        for (__m128i* const end = out + span / 4; out != end; out += 2) {
+          _mm_storeu_si128(out, four);
+          _mm_storeu_si128(out + 1, four);
+        }
+      }
+#else
       for (uint32_t e = 0; e < span; e += 4) to[e] = to[e + 1] = to[e + 2] = to[e + 3] = entry;
+#endif
     }
     filled += span;
   }
