@@ -36,7 +36,9 @@ const char kUsage[] =
     "zstd -19 sizes for reference. The last line holds the ratios (speed: ours\n"
     "over theirs, higher is faster; size: ours over theirs, lower is smaller).\n";
 
-constexpr int DECODE_ROUNDS = 3;
+// Best of several rounds for every codec alike: on a shared machine a single
+// round says more about the neighbours than about the decoder.
+constexpr int DECODE_ROUNDS = 7;
 
 // Processor time of this process: the machine is shared, and wall-clock
 // time would charge other programs' work to whichever codec was running.

@@ -271,7 +271,7 @@ TEST(Decoder, DamagedStreamsKeepTheirLengthAndFailTheCrc) {
   for (const Case& c : cases) {
     FileSpec member = lz_file("m", c.data, content);
     Bytes archive = concat({main_header(), file_block(member)});
-    if (c.truncate_file) archive.resize(archive.size() - stream.size() / 2);
+    if (c.truncate_file) archive.erase(archive.end() - static_cast<long>(stream.size() / 2), archive.end());
     WalkResult r = walk_archive(archive);
     ASSERT_EQ(r.members.size(), 1u) << c.what;
     EXPECT_EQ(r.members[0].output.size(), content.size()) << c.what;
