@@ -208,15 +208,15 @@ std::vector<MainFile> main_package(const fs::path& source) {
     for (int depth : depths)
       for (int refresh : refreshes) {
         if (mode >= 40) break;
-        char name[32];
-        std::snprintf(name, sizeof name, "USERDIR/modes/M%04dx%d.MOD", resolution[0], mode);
-        add(name, mode_content(resolution[0], resolution[1], depth, refresh));
+        std::string width = std::to_string(resolution[0]);
+        width.insert(0, width.size() < 4 ? 4 - width.size() : 0, '0');  // M0640x0.MOD
+        add("USERDIR/modes/M" + width + "x" + std::to_string(mode) + ".MOD",
+            mode_content(resolution[0], resolution[1], depth, refresh));
         ++mode;
       }
   for (int copy = 0; copy < 10; ++copy) {
-    char name[32];
-    std::snprintf(name, sizeof name, "USERDIR/modes/DEFAULT%d.MOD", copy);
-    add(name, files[files.size() - 40 + static_cast<size_t>(copy) * 4].bytes);
+    add("USERDIR/modes/DEFAULT" + std::to_string(copy) + ".MOD",
+        files[files.size() - 40 + static_cast<size_t>(copy) * 4].bytes);
   }
 
   // The main display driver takes up the rest of the package's size.
