@@ -27,9 +27,9 @@ constexpr CrcTables make_tables() {
 
 constexpr CrcTables kTables = make_tables();
 
-// Each step below takes its input through take(), which with kCopy also
-// stores it at the same offset from `out` as from `in`: a copy made in the
-// same pass, while the bytes are in registers anyway.
+// With kCopy, the functions below also store every piece they read at the
+// same offset from `out` as from `in`: the copy is made in the same pass,
+// while the bytes are in registers anyway.
 template <bool kCopy>
 uint32_t crc_tables(uint32_t r, const uint8_t* p, size_t count, const uint8_t* in, uint8_t* out) {
   while (count >= 8) {

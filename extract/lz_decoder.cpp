@@ -152,7 +152,8 @@ bool build_entries(int table_bits, int last, uint8_t* widths, uint32_t* table, A
     const uint32_t symbol = work.sort_symbols[j];
     const uint32_t entry = make_entry(symbol, widths);
     // Spans are powers of two that never grow, so each starts at a multiple
-    // of itself: the long ones fill whole groups of four entries.
+    // of itself: the long ones fill whole groups of four entries, two groups
+    // per step from a span of 8 on.
     uint32_t* const to = table + filled;
     if (span <= 2) {
       to[0] = entry;
