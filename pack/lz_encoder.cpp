@@ -11,9 +11,6 @@ constexpr uint32_t LOOKAHEAD_ROOM = 1u << 18;
 constexpr uint32_t KEEP = MAX_MATCH + 8;
 constexpr uint32_t BUFFER_SIZE = 2 * WINDOW_SIZE + LOOKAHEAD_ROOM;
 constexpr uint32_t PADDING = 16;  // word-wise compares and hashes may peek past the end
-// Half the largest block: code tables that follow the data more closely pay
-// for the extra tables.
-constexpr int BLOCK_SYMBOLS = 16384;
 
 struct LevelSettings {
   bool tree;
@@ -22,16 +19,21 @@ struct LevelSettings {
   uint32_t lazy;         // no look-ahead behind a match this long (0: greedy)
   uint32_t good;         // a look-ahead behind a match this long searches less
   uint32_t skip_insert;  // matches longer than this are not indexed inside
+  // Symbols per block. At level 5 half the largest block: code tables that
+  // follow the data more closely pay there for the extra tables. Below it
+  // the largest blocks: fewer tables decode faster (a block costs the
+  // decoder about as much as a thousand symbols) and cost little in size.
+  int block_symbols;
 };
 
 LevelSettings settings_for(int level) {
   LevelSettings s;
   switch (level) {
-    case 1: s = {false, 8, 32, 0, 0, 24}; break;
-    case 2: s = {false, 16, 64, 16, 8, 64}; break;
-    case 3: s = {false, 32, 64, 32, 8, MAX_MATCH}; break;
-    case 4: s = {false, 256, MAX_MATCH, MAX_MATCH, 32, MAX_MATCH}; break;
-    default: s = {true, 64, 160, 0, 0, MAX_MATCH}; break;
+    case 1: s = {false, 8, 32, 0, 0, 24, MAX_BLOCK_SYMBOLS}; break;
+    case 2: s = {false, 16, 64, 16, 8, 64, MAX_BLOCK_SYMBOLS}; break;
+    case 3: s = {false, 64, 128, 64, 16, MAX_MATCH, MAX_BLOCK_SYMBOLS}; break;
+    case 4: s = {false, 256, MAX_MATCH, MAX_MATCH, 32, MAX_MATCH, MAX_BLOCK_SYMBOLS}; break;
+    default: s = {true, 64, 160, 0, 0, MAX_MATCH, MAX_BLOCK_SYMBOLS / 2 + 1}; break;
   }
   return s;
 }
@@ -55,7 +57,7 @@ void LzEncoder::begin_member(bool keep_history, std::vector<uint8_t>* out) {
   recent_ = RecentDistances{};
   have_next_ = false;
   bits_ = std::make_unique<BitWriter>(*out);
-  blocks_ = std::make_unique<BlockWriter>(*bits_, BLOCK_SYMBOLS);
+  blocks_ = std::make_unique<BlockWriter>(*bits_, settings_for(level_).block_symbols);
 }
 
 void LzEncoder::feed(const uint8_t* data, size_t size) {
