@@ -39,6 +39,8 @@ const char kUsage[] =
 // Best of several rounds for every codec alike: on a shared machine a single
 // round says more about the neighbours than about the decoder.
 constexpr int DECODE_ROUNDS = 7;
+// The same for the timed compressions (ACE level 3 and zlib -9).
+constexpr int COMPRESS_ROUNDS = 3;
 
 // Processor time of this process: the machine is shared, and wall-clock
 // time would charge other programs' work to whichever codec was running.
@@ -130,18 +132,28 @@ int main(int argc, char** argv) {
   AceResult ace3, ace5;
   std::printf("compressing with ACE level 3 ...\n");
   std::fflush(stdout);
-  if (!ace_compress(corpus, 3, tmp, ace3)) return 1;
+  double ace3_best = 1e30;
+  for (int round = 0; round < COMPRESS_ROUNDS; ++round) {
+    if (!ace_compress(corpus, 3, tmp, ace3)) return 1;
+    ace3_best = std::min(ace3_best, ace3.seconds);
+  }
+  ace3.seconds = ace3_best;
   std::printf("compressing with ACE level 5 ...\n");
   std::fflush(stdout);
   if (!ace_compress(corpus, 5, tmp, ace5)) return 1;
   uLongf zsize = compressBound(static_cast<uLong>(total));
   std::vector<uint8_t> zbuf(zsize);
-  double t0 = now();
-  if (compress2(zbuf.data(), &zsize, all.data(), static_cast<uLong>(total), 9) != Z_OK) {
-    std::fprintf(stderr, "ace-bench: zlib compress2 failed\n");
-    return 1;
+  double zlib_seconds = 1e30;
+  double t0 = 0;
+  for (int round = 0; round < COMPRESS_ROUNDS; ++round) {
+    zsize = compressBound(static_cast<uLong>(total));
+    t0 = now();
+    if (compress2(zbuf.data(), &zsize, all.data(), static_cast<uLong>(total), 9) != Z_OK) {
+      std::fprintf(stderr, "ace-bench: zlib compress2 failed\n");
+      return 1;
+    }
+    zlib_seconds = std::min(zlib_seconds, now() - t0);
   }
-  const double zlib_seconds = now() - t0;
   zbuf.resize(zsize);
 
   const fs::path raw = tmp / "corpus.bin";
