@@ -414,7 +414,10 @@ int32_t decode_symbols(LzDecoder& d, int32_t target) {
 int lz_chunk(LzDecoder& d, uint8_t* buffer, int capacity) {
   const uint32_t start = d.window_pos;
   d.chunk_done = 0;
-  d.chunk_target = static_cast<int32_t>(std::min<int64_t>(capacity - LZ_MAX_MATCH, d.bytes_left));
+  // A chunk is copied out of the window only once it is complete, so it must
+  // fit the window: the smallest windows are smaller than a chunk.
+  const int64_t room = std::min<int64_t>(capacity, int64_t{d.window_mask} + 1) - LZ_MAX_MATCH;
+  d.chunk_target = static_cast<int32_t>(std::min<int64_t>(room, d.bytes_left));
   if (d.bytes_left <= 0 || d.chunk_target <= 0) return 0;
   const int32_t done = d.window_mask == (1u << LZ_WINDOW_BITS) - 1 ? decode_symbols<true>(d, d.chunk_target)
                                                                      : decode_symbols<false>(d, d.chunk_target);

@@ -197,6 +197,32 @@ TEST(Decoder, DistancesNearTheWindowSize) {
   EXPECT_TRUE(r.members[1].output == second);
 }
 
+TEST(Decoder, ChunksFitTheSmallestWindow) {
+  // With memory short the window may be 1 KiB, less than a chunk: each chunk
+  // must still be copied out before the window wraps over its start.
+  std::mt19937 rng(5);
+  std::vector<LzOp> ops;
+  size_t history = 0;
+  while (history < 6000) {
+    if (history < 4 || rng() % 3 == 0) {
+      ops.push_back(lit(uint8_t(rng())));
+      history += 1;
+    } else {
+      const uint32_t length = 3 + rng() % 40;
+      ops.push_back(match(rng() % uint32_t(std::min<size_t>(history, 1000)), length));
+      history += length;
+    }
+  }
+  const Bytes content = lz_model({ops});
+  FileSpec member = lz_file("small", lz_stream({ops}), content);
+  member.parameter = 0;  // a 1 KiB dictionary
+  WalkResult r = walk_archive(concat({main_header(), file_block(member)}), 0, SIZE_MAX, 10);
+  ASSERT_EQ(r.members.size(), 1u);
+  EXPECT_TRUE(r.members[0].output == content);
+  EXPECT_EQ(r.members[0].crc, r.members[0].stored_crc);
+  for (int n : r.members[0].chunk_sizes) EXPECT_LE(n, 1024);
+}
+
 TEST(Decoder, MatchPastTheMembersEndIsCut) {
   // The stream says 60 bytes; the header says 30. The solid window then holds
   // exactly what was produced, so the next member's match sees those bytes.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -11,7 +12,7 @@
 #include "lz_decoder.h"
 #include "state.h"
 
-WalkResult walk_archive(const Bytes& bytes, size_t start, size_t size) {
+WalkResult walk_archive(const Bytes& bytes, size_t start, size_t size, int window_bits) {
   WalkResult result;
   size = std::min(size, bytes.size() - start);
   Bytes copy = bytes;
@@ -22,6 +23,13 @@ WalkResult walk_archive(const Bytes& bytes, size_t start, size_t size) {
   install_state = INSTALL_IDLE;
   reset_archive_reader();
   allocate_window();
+  if (window_bits < lz_decoder.window_bits) {
+    // As if the larger windows could not be had.
+    std::free(lz_decoder.window);
+    lz_decoder.window = static_cast<uint8_t*>(std::calloc(size_t{1} << window_bits, 1));
+    lz_decoder.window_bits = static_cast<int16_t>(window_bits);
+    lz_decoder.window_mask = (1u << window_bits) - 1;
+  }
   archive_open(nullptr);
   result.found = find_archive_header() != 0;
   result.solid = archive_info.solid != 0;

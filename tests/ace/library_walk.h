@@ -28,8 +28,9 @@ struct WalkResult {
 };
 
 // The view may be a slice of the bytes (start, size), as a package is a slice
-// of the installer file.
-WalkResult walk_archive(const Bytes& bytes, size_t start = 0, size_t size = SIZE_MAX);
+// of the installer file. window_bits below the usual 20 gives the decoder the
+// smaller window it settles for when memory is short.
+WalkResult walk_archive(const Bytes& bytes, size_t start = 0, size_t size = SIZE_MAX, int window_bits = 20);
 
 // Path of a file in the real sample archives' folder; empty when absent.
 std::string sample_path(const std::string& name);
