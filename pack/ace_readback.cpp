@@ -1,6 +1,5 @@
 #include "ace_readback.h"
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 

@@ -33,7 +33,7 @@ LevelSettings settings_for(int level) {
     case 2: s = {false, 16, 64, 16, 8, 64, MAX_BLOCK_SYMBOLS}; break;
     case 3: s = {false, 64, 128, 64, 16, MAX_MATCH, MAX_BLOCK_SYMBOLS}; break;
     case 4: s = {false, 256, MAX_MATCH, MAX_MATCH, 32, MAX_MATCH, MAX_BLOCK_SYMBOLS}; break;
-    default: s = {true, 64, 160, 0, 0, MAX_MATCH, MAX_BLOCK_SYMBOLS / 2 + 1}; break;
+    default: s = {true, 64, 160, 0, 0, MAX_MATCH, (MAX_BLOCK_SYMBOLS + 1) / 2}; break;
   }
   return s;
 }
