@@ -5,6 +5,7 @@
 
 #include "install_header.h"
 #include "message_box.h"
+#include "message_boxes.h"
 #include "process_exit.h"
 #include "startup_checks.h"
 #include "state.h"
@@ -55,6 +56,7 @@ int open_installer_file(const char* argument0) {
 int installer_entry(int argc, char** argv, PFNWP page_proc) {
   HAB anchor = WinInitialize(0);
   HMQ queue = WinCreateMsgQueue(anchor, 0);
+  set_message_box_display(pm_message_box_display);
 
   check_os_level();
 

@@ -14,14 +14,10 @@
 #include "reference_decoder.h"
 #include "state.h"
 
-// Quiet message boxes: they only record the failure, as the real ones do.
-void show_error_box(const char*, ...) {
-  failure_kind = FAILURE_ERROR;
-  install_state = INSTALL_ABORTED;
-}
-void show_message_box(const char*, ...) {}
-
 namespace {
+
+// Quiet message boxes: the failure is still recorded in the shared state.
+void quiet_box(int, const char*) {}
 
 // Members that would unpack to more than this end the run: the decoder's
 // work per input stays small.
@@ -35,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* file = fmemopen(copy.data(), copy.size(), "rb");
   if (!file) return 0;
   reset_shared_state();
+  set_message_box_display(quiet_box);
   archive_view_use_file(file, 0, uint32_t(size));
   reset_archive_reader();
   allocate_window();

@@ -12,11 +12,10 @@
 #include "package_select.h"
 #include "state.h"
 
-void show_error_box(const char*, ...) {
-  failure_kind = FAILURE_ERROR;
-  install_state = INSTALL_ABORTED;
-}
-void show_message_box(const char*, ...) {}
+namespace {
+// Quiet message boxes: the failure is still recorded in the shared state.
+void quiet_box(int, const char*) {}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -24,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* file = fmemopen(copy.data(), copy.size(), "rb");
   if (!file) return 0;
   reset_shared_state();
+  set_message_box_display(quiet_box);
   installer_file = file;
 
   if (read_installer_header() == HEADER_LOADED) {

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "message_box.h"
 #include "os2.h"
 #include "state.h"
 
@@ -30,6 +31,7 @@ TestMachine::TestMachine(char boot_drive) {
   os2_cp_reset();
   reset_shared_state();
   shown_boxes.clear();
+  set_message_box_display(record_shown_box);
 }
 
 TestMachine::~TestMachine() {
@@ -43,6 +45,7 @@ TestMachine::~TestMachine() {
        it.increment(ignored))
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
   fs::remove_all(root_, ignored);
+  set_message_box_display(nullptr);
   reset_shared_state();
   os2_cp_reset();
 }

@@ -26,6 +26,7 @@ class TestMachine {
   std::string root_;
 };
 
-// Boxes shown through show_error_box / show_message_box, in order, as
-// "error: TEXT" and "message: TEXT".
+// Boxes shown through show_error_box / show_message_box while a TestMachine
+// lives, in order, as "error: TEXT" and "message: TEXT".
 extern std::vector<std::string> shown_boxes;
+void record_shown_box(int kind, const char* text);
