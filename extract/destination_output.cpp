@@ -12,6 +12,7 @@
 #include "os2.h"
 #include "overwrite_prompt.h"
 #include "extraction_driver.h"
+#include "log_line.h"
 #include "state.h"
 
 namespace {
@@ -86,25 +87,26 @@ bool confirm_overwrite(const char* name) {
   return answer == PROMPT_YES;
 }
 
-void log_file_installed(const char* name) {
-  if (!install_log_file || single_extract_busy) return;
+// Written before the file is created, so that the log names every file of
+// the run even when the process is killed right after the creation. False
+// when the line could not be written.
+bool log_file_installed(const char* name) {
+  if (!install_log_file || single_extract_busy) return true;
   if (std::char_traits<char>::length(name) > 1 && name[1] == ':')
-    std::fprintf(install_log_file, "<FileInst>,%s\r\n", name);
-  else if (base_ends_in_backslash())
-    std::fprintf(install_log_file, "<FileInst>,%s%s\r\n", install_base_path, name);
-  else
-    std::fprintf(install_log_file, "<FileInst>,%s\\%s\r\n", install_base_path, name);
+    return write_log_line("<FileInst>,%s\r\n", name) == 0;
+  if (base_ends_in_backslash()) return write_log_line("<FileInst>,%s%s\r\n", install_base_path, name) == 0;
+  return write_log_line("<FileInst>,%s\\%s\r\n", install_base_path, name) == 0;
 }
 }  // namespace
 
 void log_new_directory(const char* directory) {
   if (!install_log_file) return;
   if (std::char_traits<char>::length(directory) > 1 && directory[1] == ':')
-    std::fprintf(install_log_file, "<NewDir>,%s\r\n", directory);
+    write_log_line("<NewDir>,%s\r\n", directory);
   else if (base_ends_in_backslash())
-    std::fprintf(install_log_file, "<NewDir>,%s%s\r\n", install_base_path, directory);
+    write_log_line("<NewDir>,%s%s\r\n", install_base_path, directory);
   else
-    std::fprintf(install_log_file, "<NewDir>,%s\\%s\r\n", install_base_path, directory);
+    write_log_line("<NewDir>,%s\\%s\r\n", install_base_path, directory);
 }
 
 void make_parent_directories(const char* path) {
@@ -162,11 +164,12 @@ int create_destination_file(const char* name, uint32_t attributes, uint32_t modi
     if (remove_existing_file(name) == 1) return -1;
   }
 
-  int handle = open_for_writing(name);
-  if (handle < 0) {
-    show_error_box("Could not create destination file \"%s\".", name);
-    return handle;
+  // A file the log cannot name would be out of reach of the removal.
+  if (!log_file_installed(name)) {
+    show_error_box(LOG_WRITE_FAILED_MESSAGE, install_log_path, log_write_reason());
+    return -1;
   }
-  log_file_installed(name);
+  int handle = open_for_writing(name);
+  if (handle < 0) show_error_box("Could not create destination file \"%s\".", name);
   return handle;
 }

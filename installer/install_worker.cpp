@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "archive_check.h"
+#include "archive_view.h"
 #include "extraction_driver.h"
 #include "install_header.h"
 #include "install_log.h"
@@ -41,7 +43,73 @@ void show_final_box(const char* text) {
   WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text, window_title, 0,
                 MB_OK | MB_ERROR | MB_SYSTEMMODAL | MB_MOVEABLE);
 }
+
+bool is_selected(int p) { return package_selected[p] == 1; }
+
+int last_package() {
+  const int count = install_header.package_count;
+  return count < MAX_PACKAGES ? count : MAX_PACKAGES;
+}
+
+// Every selected package's archive agrees with its marker (member count,
+// size) and its headers verify. A cut or damaged installer would otherwise
+// install the members before the damage and report success.
+bool selected_packages_are_whole() {
+  for (int p = 0; p < last_package(); ++p) {
+    if (!is_selected(p)) continue;
+    select_package(p);
+    if (!archive_matches_marker(archive_view.package_file_count)) return false;
+  }
+  return true;
+}
+
+// Why the base path could not be made the current directory.
+std::string base_path_problem(APIRET rc) {
+  FILESTATUS3 status = {};
+  if (DosQueryPathInfo(install_base_path, FIL_STANDARD, &status, sizeof status) == NO_ERROR &&
+      !(status.attrFile & FILE_DIRECTORY))
+    return "a file of that name is in the way";
+  if (rc == ERROR_FILENAME_EXCED_RANGE) return "the path is too long";
+  return "it could not be created (error " + std::to_string(rc) + ")";
+}
+
+// Makes install_base_path the current drive and directory. False after an
+// error box: files must never land elsewhere while the log names the base.
+bool enter_base_path() {
+  if (install_base_path[0] >= 'a' && install_base_path[0] <= 'z')
+    install_base_path[0] = static_cast<char>(install_base_path[0] - 'a' + 'A');
+  APIRET rc = NO_ERROR;
+  if (std::strlen(install_base_path) > 2 && install_base_path[1] == ':' && install_base_path[2] == '\\')
+    rc = DosSetDefaultDisk(static_cast<unsigned char>(install_base_path[0]) - 64);
+  if (rc == NO_ERROR) rc = DosSetCurrentDir(install_base_path);
+  if (rc == NO_ERROR) return true;
+  show_error_box(BASE_PATH_FAILED_MESSAGE, install_base_path, base_path_problem(rc).c_str());
+  return false;
+}
+
+// Nothing was changed: no log section, folder, file or backup. The wizard
+// sees install_state INSTALL_ABORTED and no open log.
+void refuse_damaged_installer() {
+  show_error_box("\nInvalid archive file: %s\n", EXTRACT_ARCHIVE_NAME);
+  show_final_box("Error unpacking files, Installer may be corrupt!");
+}
 }  // namespace
+
+int start_install_worker(unsigned stack_size) {
+  // Set here, on the page's thread, so that an Exit pressed before the
+  // worker's first step is an abort request and never lost.
+  const int32_t before = install_state;
+  install_state = INSTALL_RUNNING;
+  if (_beginthread(install_worker, nullptr, stack_size, nullptr) != -1) return 0;
+  install_state = before;
+  return -1;
+}
+
+int request_install_abort() {
+  // Only a running installation is stopped; the worker's own move to
+  // INSTALL_DONE and this one cannot overwrite each other.
+  return __sync_bool_compare_and_swap(&install_state, INSTALL_RUNNING, INSTALL_ABORTED) ? 1 : 0;
+}
 
 void create_base_directories() {
   // Each level below the drive root, then the path itself; levels that
@@ -59,45 +127,54 @@ void install_worker(void*) {
   HAB anchor = WinInitialize(0);
   HMQ queue = WinCreateMsgQueue(anchor, 0);
 
-  install_state = INSTALL_RUNNING;
+  // install_state is INSTALL_RUNNING already (start_install_worker), or
+  // INSTALL_ABORTED by an Exit since.
+  if (!selected_packages_are_whole()) {
+    refuse_damaged_installer();
+    WinSendMsg(page_window, WM_INSTALL_DONE, MPVOID, MPVOID);
+    WinDestroyMsgQueue(queue);
+    WinTerminate(anchor);
+    return;
+  }
 
-  if (open_install_log() != 0) {
+  if (open_install_log() != 0 ||
+      write_log_line("[%s]\r\n<Version>,%s\r\n<Start>\r\n", header_field(FIELD_PRODUCT_NAME),
+                     header_field(FIELD_PRODUCT_VERSION)) != 0) {
     show_error_box("Log file \"%s\" open failed! Installation aborted!", install_log_path);
     end_process(1);
   }
-  write_log_line("[%s]\r\n<Version>,%s\r\n<Start>\r\n", header_field(FIELD_PRODUCT_NAME), header_field(FIELD_PRODUCT_VERSION));
 
   create_base_directories();
+  const bool base_entered = enter_base_path();
 
-  if (install_base_path[0] >= 'a' && install_base_path[0] <= 'z')
-    install_base_path[0] = static_cast<char>(install_base_path[0] - 'a' + 'A');
-  if (std::strlen(install_base_path) > 2 && install_base_path[1] == ':' && install_base_path[2] == '\\')
-    DosSetDefaultDisk(static_cast<unsigned char>(install_base_path[0]) - 64);
-  DosSetCurrentDir(install_base_path);
-
-  const int package_count = install_header.package_count;
   int selected = 0;
-  for (int p = 0; p < package_count && p < MAX_PACKAGES; ++p)
-    if (package_selected[p] == 1) ++selected;
+  for (int p = 0; p < last_package(); ++p)
+    if (is_selected(p)) ++selected;
 
   if (selected == 0) {
     show_message_box("No packages selected for installation!");
-  } else {
-    for (int p = 0; p < package_count && p < MAX_PACKAGES; ++p) {
-      if (package_selected[p] != 1) continue;
+  } else if (base_entered) {
+    for (int p = 0; p < last_package(); ++p) {
+      if (!is_selected(p)) continue;
       select_package(p);
       reset_extractor();
       WinSetDlgItemText(page_window, PROGRESS_STATUS_TEXT_ID, "Press \"Exit Installation\" to Abort.");
       extract_package(nullptr, EXTRACT_MODE_EXTRACT);
+      // A walk that ended early without a box of its own (a header that no
+      // longer verifies) is a failure, never a completed package.
+      if (install_state != INSTALL_ABORTED && archive_view.files_done < archive_view.package_file_count)
+        show_error_box("\nInvalid archive file: %s\n", EXTRACT_ARCHIVE_NAME);
     }
   }
+
+  // Done unless an abort was requested; decided before the final message so
+  // that an Exit in between is either honoured or too late, never half.
+  __sync_bool_compare_and_swap(&install_state, INSTALL_RUNNING, INSTALL_DONE);
 
   if (install_state == INSTALL_ABORTED)
     show_final_box("User aborted installation!");
   else if (failure_kind == FAILURE_ERROR)
     show_final_box("Error unpacking files, Installer may be corrupt!");
-
-  if (install_state != INSTALL_ABORTED) install_state = INSTALL_DONE;
 
   with_substituted(DRIVER_MODES_DIR, create_driver_directory);
   with_substituted(DRIVER_OPTIONS_DIR, create_driver_directory);

@@ -67,6 +67,11 @@ long archive_read(int, void* buffer, long count) {
   return static_cast<long>(std::fread(buffer, 1, static_cast<size_t>(count), installer_file));
 }
 
+long archive_tell(int) {
+  const long pos = memory_bytes ? memory_pos : std::ftell(installer_file);
+  return pos - static_cast<long>(archive_view.archive_start);
+}
+
 void archive_view_use_file(FILE* file, uint32_t start, uint32_t size) {
   memory_bytes = nullptr;
   installer_file = file;

@@ -25,6 +25,9 @@ int archive_close(int handle);
 int archive_seek(int handle, long offset, int origin);
 // Reads min(count, bytes left in the archive) bytes; returns the count read.
 long archive_read(int handle, void* buffer, long count);
+// The read position counted from archive_start; past archive_size after a
+// seek beyond the archive's end.
+long archive_tell(int handle);
 
 // For the tools and tests: make a whole open file (or a slice of it) the
 // current archive. Sets installer_file and the view; files_done becomes 0.

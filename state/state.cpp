@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "log_line.h"
+
 volatile int32_t page_index = -1;
 volatile HWND page_window = 0;
 volatile int32_t install_state = INSTALL_IDLE;
@@ -39,6 +41,7 @@ void reset_shared_state() {
   extract_error = 0;
   overwrite_newer_all = 0;
   log_closed = 0;
+  log_write_failed = 0;
   std::strcpy(install_base_path, "C:\\");
   boot_drive_letter[0] = 'C';
   config_sys_path[0] = 'C';

@@ -1,11 +1,14 @@
 // apply_config_changes: header fields 10, 8 and 9 cut into their parts and
 // applied to the CONFIG.SYS table in that order.
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "config_sys.h"
 #include "install_header.h"
+#include "log_line.h"
+#include "message_box.h"
 #include "session_variables.h"
 #include "state.h"
 
@@ -70,14 +73,59 @@ void apply_path_entries(const std::string& field) {
 
 }  // namespace
 
+namespace {
+bool equal_ignoring_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// The lines the edits would have added that the file does not hold yet, one
+// a line; empty when the file lacks nothing.
+std::string lines_to_add_by_hand(const std::vector<std::string>& before) {
+  std::string text;
+  for (const std::string& line : config_table.added_lines) {
+    bool present = false;
+    for (const std::string& old : before) present = present || equal_ignoring_case(old, line);
+    if (!present) text += line + "\n";
+  }
+  return text;
+}
+}  // namespace
+
 int apply_config_changes() {
-  // Nothing is changed or logged when CONFIG.SYS cannot be read.
-  if (read_config_sys(config_sys_path) != 0) return 1;
+  config_table.pending_log.clear();
+  config_table.added_lines.clear();
+  // A file that cannot be read is edited as an empty one, only to learn the
+  // lines the person must add by hand; it is neither written nor logged.
+  const bool readable = read_config_sys(config_sys_path) == 0;
+  const std::string read_failure = config_table.failure;
+  const std::vector<std::string> before = config_table.lines;
+  if (!readable) config_table.config_path = config_sys_path;
   const std::string lines = header_field(FIELD_CONFIG_LINES);
   const std::string set_entries = header_field(FIELD_SET_ENTRIES);
   const std::string path_entries = header_field(FIELD_PATH_ENTRIES);
   if (!lines.empty()) apply_lines(lines);
   if (!set_entries.empty()) apply_set_entries(set_entries);
   if (!path_entries.empty()) apply_path_entries(path_entries);
-  return write_config_sys(config_sys_path);
+
+  int result = 1;
+  if (readable) {
+    result = write_config_sys(config_sys_path);
+  } else {
+    config_table.lines.clear();
+    config_table.failure = read_failure;
+    config_table.config_path.clear();
+  }
+  if (result == 0) {
+    for (const std::string& line : config_table.pending_log) write_log_line("%s", line.c_str());
+  } else {
+    const std::string by_hand = lines_to_add_by_hand(before);
+    if (!by_hand.empty())
+      show_message_box(CONFIG_EDIT_FAILED_MESSAGE, config_sys_path, config_table.failure.c_str(), config_sys_path,
+                       by_hand.c_str());
+  }
+  config_table.pending_log.clear();
+  return result;
 }

@@ -2,7 +2,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "config_sys.h"
@@ -10,11 +12,27 @@
 
 ConfigTable config_table;
 
+namespace {
+// The reason of a failed open, read, write or rename, in the person's words.
+std::string reason_of(int error) {
+  switch (error) {
+    case ENOENT: return "the file does not exist";
+    case EISDIR: return "it is a folder, not a file";
+    case ENOSPC: return "the disk is full";
+    case EACCES: case EPERM: return "access is denied";
+    default: return std::strerror(error);
+  }
+}
+}  // namespace
+
 int read_config_sys(const char* path) {
   config_table.config_path = path;
   config_table.lines.clear();
+  config_table.end_of_file_mark = false;
+  config_table.failure.clear();
   FILE* file = os2_fopen(path, "rb");
   if (file == nullptr) {
+    config_table.failure = reason_of(errno);
     config_table.config_path.clear();
     return 1;
   }
@@ -34,6 +52,20 @@ int read_config_sys(const char* path) {
       line += static_cast<char>(c);
       pending = true;
     }
+  }
+  // A folder opens on the host but cannot be read: that is no CONFIG.SYS.
+  if (ferror(file)) {
+    config_table.failure = reason_of(errno);
+    config_table.config_path.clear();
+    config_table.lines.clear();
+    fclose(file);
+    return 1;
+  }
+  // The end-of-file byte stays last: the added lines go in front of it.
+  if (pending && line.back() == CONFIG_END_OF_FILE_MARK) {
+    config_table.end_of_file_mark = true;
+    line.pop_back();
+    pending = !line.empty();
   }
   if (pending) {
     while (!line.empty() && line.back() == '\r') line.pop_back();
@@ -66,9 +98,14 @@ void sync_directory_of(const char* path) {
   close(fd);
 }
 
+// False with config_table.failure set when the new contents could not be
+// written whole.
 bool write_lines(const char* temp_path) {
   FILE* file = os2_fopen(temp_path, "wb");
-  if (file == nullptr) return false;
+  if (file == nullptr) {
+    config_table.failure = reason_of(errno);
+    return false;
+  }
   bool ok = true;
   for (const std::string& line : config_table.lines) {
     if (fwrite(line.data(), 1, line.size(), file) != line.size() || fwrite("\r\n", 1, 2, file) != 2) {
@@ -76,8 +113,13 @@ bool write_lines(const char* temp_path) {
       break;
     }
   }
+  if (ok && config_table.end_of_file_mark) ok = fputc(CONFIG_END_OF_FILE_MARK, file) != EOF;
   if (ok) ok = flush_to_disk(file);
-  if (fclose(file) != 0) ok = false;
+  if (!ok) config_table.failure = reason_of(errno);
+  if (fclose(file) != 0 && ok) {
+    config_table.failure = reason_of(errno);
+    ok = false;
+  }
   return ok;
 }
 
@@ -86,14 +128,19 @@ bool write_lines(const char* temp_path) {
 int write_config_sys(const char* path) {
   int result = 1;
   // OS/2 refuses to delete a read-only CONFIG.SYS; it stays as it is.
-  if (!is_read_only(path)) {
+  if (is_read_only(path)) {
+    config_table.failure = "the file is read-only";
+  } else {
     const std::string temp_path = std::string(path) + ".new";
     os2_remove(temp_path.c_str());
-    if (write_lines(temp_path.c_str()) && os2_rename(temp_path.c_str(), path) == 0) {
+    if (!write_lines(temp_path.c_str())) {
+      os2_remove(temp_path.c_str());
+    } else if (os2_rename(temp_path.c_str(), path) != 0) {
+      config_table.failure = reason_of(errno);
+      os2_remove(temp_path.c_str());
+    } else {
       sync_directory_of(path);
       result = 0;
-    } else {
-      os2_remove(temp_path.c_str());
     }
   }
   config_table.lines.clear();

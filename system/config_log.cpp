@@ -1,19 +1,15 @@
 #include "config_log.h"
 
-#include <cstdio>
-
 #include "config_sys.h"
-#include "state.h"
 
-// One formatted write per line while the log is open; the log records, it
-// does not guard, so the result is not examined.
+// Kept until the edited file is on the disk (apply_config_changes), so the
+// log never records an edit that did not happen.
 
 void log_config_removed(const std::string& line) {
-  if (install_log_file != nullptr)
-    fprintf(install_log_file, "<CFRemLine>,%s,%s\r\n", config_table.config_path.c_str(), line.c_str());
+  config_table.pending_log.push_back("<CFRemLine>," + config_table.config_path + "," + line + "\r\n");
 }
 
 void log_config_added(const std::string& line) {
-  if (install_log_file != nullptr)
-    fprintf(install_log_file, "<CFAddLine>,%s,%s\r\n", config_table.config_path.c_str(), line.c_str());
+  config_table.pending_log.push_back("<CFAddLine>," + config_table.config_path + "," + line + "\r\n");
+  config_table.added_lines.push_back(line);
 }

@@ -1,4 +1,5 @@
-// The install-log lines of CONFIG.SYS editing.
+// The install-log lines of CONFIG.SYS editing, held in config_table until
+// the edited file has replaced the old one.
 #pragma once
 
 #include <string>

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "install_header.h"
+#include "log_line.h"
 #include "os2.h"
 #include "session_variables.h"
 #include "state.h"
@@ -28,28 +29,24 @@ const char* c(const std::vector<std::string>& parts, size_t i) { return parts[i]
 
 void create_folder(const std::vector<std::string>& p) {
   WinCreateObject("WPFolder", c(p, 0), folder_setup_string(p).c_str(), c(p, 2), CO_UPDATEIFEXISTS);
-  if (install_log_file != nullptr)
-    fprintf(install_log_file, "<WPSFolderAdd>,%s,%s,%s,%s,%s\r\n", c(p, 0), c(p, 1), c(p, 2), c(p, 3), c(p, 4));
+  write_log_line("<WPSFolderAdd>,%s,%s,%s,%s,%s\r\n", c(p, 0), c(p, 1), c(p, 2), c(p, 3), c(p, 4));
 }
 
 void create_program(const std::vector<std::string>& p) {
   WinCreateObject("WPProgram", c(p, 0), program_setup_string(p).c_str(), c(p, 3), CO_UPDATEIFEXISTS);
-  if (install_log_file != nullptr)
-    fprintf(install_log_file, "<WPSProgramAdd>,%s,%s,%s,%s,%s,%s\r\n", c(p, 0), c(p, 1), c(p, 2), c(p, 3),
-            c(p, 4), c(p, 5));
+  write_log_line("<WPSProgramAdd>,%s,%s,%s,%s,%s,%s\r\n", c(p, 0), c(p, 1), c(p, 2), c(p, 3), c(p, 4),
+                 c(p, 5));
 }
 
 void create_shadow(const std::vector<std::string>& p) {
   WinCreateObject("WPShadow", c(p, 0), shadow_setup_string(p).c_str(), c(p, 2), CO_UPDATEIFEXISTS);
-  if (install_log_file != nullptr)
-    fprintf(install_log_file, "<WPSShadowAdd>,%s,%s,%s,%s\r\n", c(p, 0), c(p, 1), c(p, 2), c(p, 3));
+  write_log_line("<WPSShadowAdd>,%s,%s,%s,%s\r\n", c(p, 0), c(p, 1), c(p, 2), c(p, 3));
 }
 
 void create_object(const std::vector<std::string>& p) {
   // Without a class there is nothing to create; the record is logged anyway.
   if (!p[1].empty()) WinCreateObject(c(p, 1), c(p, 0), object_setup_string(p).c_str(), c(p, 2), CO_UPDATEIFEXISTS);
-  if (install_log_file != nullptr)
-    fprintf(install_log_file, "<WPSObjectAdd>,%s,%s,%s,%s,%s\r\n", c(p, 0), c(p, 1), c(p, 2), c(p, 3), c(p, 4));
+  write_log_line("<WPSObjectAdd>,%s,%s,%s,%s,%s\r\n", c(p, 0), c(p, 1), c(p, 2), c(p, 3), c(p, 4));
 }
 
 void create_kind(int field, size_t parts, void (*create)(const std::vector<std::string>&)) {

@@ -29,7 +29,7 @@ LONG slider_position(int32_t done, int32_t total, int32_t range) {
 void enter_progress_page(HWND page) {
   WinEnableControl(page, ID_BACK, FALSE);
   WinEnableControl(page, ID_NEXT, FALSE);
-  if (_beginthread(install_worker, nullptr, WORKER_STACK_SIZE, nullptr) == -1) {
+  if (start_install_worker(WORKER_STACK_SIZE) != 0) {
     // No worker will ever report: let the person leave.
     install_done_handled = 1;
     show_message_box(WORKER_START_FAILED_MESSAGE);
@@ -55,6 +55,9 @@ void install_done(HWND page) {
   if (install_state == INSTALL_DONE) {
     create_workplace_objects();
     apply_config_changes();
+  } else if (install_log_file == nullptr) {
+    // The worker refused a damaged installer before it opened the log:
+    // nothing was copied, and a removal would take an earlier section's.
   } else if (WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, DELETE_QUESTION, window_title, 0,
                            MB_YESNO | MB_INFORMATION | MB_SYSTEMMODAL | MB_MOVEABLE) == MBID_YES) {
     end_install_log(1);

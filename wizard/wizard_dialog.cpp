@@ -15,6 +15,7 @@
 #include "progress_pages.h"
 #include "session_variables.h"
 #include "single_file.h"
+#include "install_worker.h"
 #include "state.h"
 #include "text_viewer.h"
 #include "wizard_templates.h"
@@ -158,10 +159,7 @@ void exit_pressed(HWND page) {
   // From the worker's start until its end has been handled, Exit only asks
   // the worker to stop: the program must not end in the middle of a file,
   // a backup or the setup command file.
-  if (install_state == INSTALL_RUNNING) {
-    install_state = INSTALL_ABORTED;
-    return;
-  }
+  if (request_install_abort()) return;
   if (worker_started && !install_done_handled) return;
   WinDismissDlg(page, 1);
 }

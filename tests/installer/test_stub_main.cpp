@@ -90,12 +90,9 @@ MRESULT standin_page_proc(HWND dialog, ULONG message, MPARAM mp1, MPARAM mp2) {
       if (SHORT1FROMMP(mp1) == START_BUTTON && install_state == INSTALL_IDLE) {
         WinEnableWindow(WinWindowFromID(dialog, START_BUTTON), FALSE);
         if (env_flag("KX_TEST_EARLY_ERROR")) show_error_box("early error");
-        _beginthread(install_worker, nullptr, 32768, nullptr);
+        start_install_worker(32768);
       } else if (SHORT1FROMMP(mp1) == EXIT_BUTTON) {
-        if (install_state == INSTALL_RUNNING)
-          install_state = INSTALL_ABORTED;
-        else if (install_state == INSTALL_IDLE)
-          WinDismissDlg(dialog, 1);
+        if (!request_install_abort() && install_state == INSTALL_IDLE) WinDismissDlg(dialog, 1);
       }
       return MRFROMLONG(0);
     case WM_INSTALL_PROGRESS:
