@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "archive_view.h"
@@ -92,5 +95,62 @@ TEST_F(InstallLogTest, RemovalWithoutLogOrSectionDeletesNothing) {
   EXPECT_EQ(log_closed, 1);
   remove("[Veltrona Brightline]\r\n<Version>,6.0\r\n<FileInst>,C:\\QRX\\a.txt\r\n<End>\r\n");
   EXPECT_TRUE(machine.exists("C:\\QRX\\a.txt"));
+}
+
+// A run killed (or a disk filled) in the middle of a line leaves the log
+// without its line end; the next section must still start a line.
+TEST_F(InstallLogTest, BrokenLastLineIsEndedBeforeTheNextSection) {
+  struct Case {
+    std::string before, after_open;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"[A]\r\n<End>\r\n", "[A]\r\n<End>\r\n"},
+      {"[A]\r\n<FileInst>,C:\\QRX\\hal", "[A]\r\n<FileInst>,C:\\QRX\\hal\r\n"},
+      {"[A]\r\n<FileInst>,C:\\QRX\\half\r", "[A]\r\n<FileInst>,C:\\QRX\\half\r\n"},
+      {"x", "x\r\n"},
+  };
+  for (const Case& c : cases) {
+    machine.write(LOG, c.before);
+    ASSERT_EQ(open_install_log(), 0);
+    EXPECT_EQ(machine.read(LOG), c.after_open) << c.before;
+    end_install_log(0);
+  }
+}
+
+TEST_F(InstallLogTest, EachLineIsInTheFileAsSoonAsItIsWritten) {
+  machine.write(LOG, "");
+  ASSERT_EQ(open_install_log(), 0);
+  write_log_line("[%s]\r\n", "Veltrona Brightline");
+  write_log_line("<FileInst>,%s\r\n", "C:\\QRX\\a.txt");
+  // Read through another handle while the log is still open.
+  EXPECT_EQ(machine.read(LOG), "[Veltrona Brightline]\r\n<FileInst>,C:\\QRX\\a.txt\r\n");
+  end_install_log(0);
+}
+
+TEST_F(InstallLogTest, WriteFailuresAreDetected) {
+  FILE* full = std::fopen("/dev/full", "wb");
+  if (!full) GTEST_SKIP() << "/dev/full is not available here";
+  use_as_install_log(full);
+  EXPECT_EQ(write_log_line("<FileInst>,%s\r\n", "C:\\QRX\\a.txt"), 1);
+  EXPECT_EQ(log_write_failed, 1);
+  EXPECT_STREQ(log_write_reason(), std::strerror(ENOSPC));
+  EXPECT_EQ(end_install_log(0), 1);
+  EXPECT_EQ(install_log_file, nullptr);
+}
+
+// Only a "[" that starts a line opens a section: a piece of a long line that
+// happens to begin with one is part of that line.
+TEST_F(InstallLogTest, SectionHeadInsideALongLineIsNoHead) {
+  machine.write("C:\\QRX\\mine.txt", "x");
+  machine.write("C:\\QRX\\theirs.txt", "x");
+  const std::string filler = "<CFAddLine>,C:\\CONFIG.SYS,";
+  const std::string long_line = filler + std::string(LOG_LINE_MAX - 1 - filler.size(), 'x') +
+                                "[Veltrona Brightline]\r\n";
+  remove("[Veltrona Brightline]\r\n<Version>,7.0\r\n<FileInst>,C:\\QRX\\mine.txt\r\n" + long_line +
+         "<Version>,7.0\r\n<FileInst>,C:\\QRX\\theirs.txt\r\n<End>\r\n");
+  // The section is the first one: both of its files go.
+  EXPECT_FALSE(machine.exists("C:\\QRX\\mine.txt"));
+  EXPECT_FALSE(machine.exists("C:\\QRX\\theirs.txt"));
 }
 }  // namespace
