@@ -10,7 +10,7 @@ volatile int32_t install_state = INSTALL_IDLE;
 int32_t licence_agreed = 0;
 int32_t express_install = 1;
 volatile int32_t activate_driver = 1;
-char user_path[PATH_BUFFER_SIZE] = "C:\\QRX";
+char user_path[PATH_BUFFER_SIZE] = DEFAULT_DESTINATION;
 volatile int32_t single_extract_busy = 0;
 int32_t package_selected[MAX_PACKAGES] = {};
 volatile int32_t failure_kind = FAILURE_NONE;
@@ -34,7 +34,7 @@ void reset_shared_state() {
   licence_agreed = 0;
   express_install = 1;
   activate_driver = 1;
-  std::strcpy(user_path, "C:\\QRX");
+  std::strcpy(user_path, DEFAULT_DESTINATION);
   single_extract_busy = 0;
   std::memset(package_selected, 0, sizeof package_selected);
   failure_kind = FAILURE_NONE;

@@ -26,6 +26,10 @@ enum : int32_t { FAILURE_NONE = 0, FAILURE_ERROR = 1, FAILURE_CANCELLED = 2 };
 // Path buffers hold 399 characters and the terminator.
 #define PATH_BUFFER_SIZE 400
 
+// The destination of an Express installation and the first one offered,
+// stored with drive letter C; the wizard puts the boot drive's letter in.
+#define DEFAULT_DESTINATION "C:\\QRX"
+
 // The wizard's process-wide variables.
 extern volatile int32_t page_index;
 extern volatile HWND page_window;

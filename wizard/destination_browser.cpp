@@ -15,7 +15,7 @@
 char browse_path[PATH_BUFFER_SIZE] = "C:\\";
 ULONG drive_numbers[MAX_DRIVE_ITEMS];
 int32_t drive_count = 0;
-char default_destination[PATH_BUFFER_SIZE] = "C:\\QRX";
+char default_destination[PATH_BUFFER_SIZE] = DEFAULT_DESTINATION;
 
 namespace {
 // One find call returns one standard-level entry.
@@ -126,8 +126,13 @@ void fill_directory_list(HWND container) {
   WinSendMsg(container, CM_INSERTRECORD, MPFROMP(first), MPFROMP(&insert));
 }
 
+void set_default_destination(char (&path)[PATH_BUFFER_SIZE]) {
+  std::strcpy(path, DEFAULT_DESTINATION);
+  path[0] = boot_drive_letter[0];
+}
+
 const char* find_previous_install_dir() {
-  default_destination[0] = boot_drive_letter[0];
+  set_default_destination(default_destination);
   FILE* log = os2_fopen(install_log_path, "rb");
   if (!log) return default_destination;
   std::string line(LOG_LINE_MAX, '\0');
@@ -227,6 +232,6 @@ void destination_control(HWND page, USHORT id, USHORT code, MPARAM data) {
 
 void reset_destination_browser() {
   std::strcpy(browse_path, "C:\\");
-  std::strcpy(default_destination, "C:\\QRX");
+  std::strcpy(default_destination, DEFAULT_DESTINATION);
   drive_count = 0;
 }

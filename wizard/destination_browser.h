@@ -25,6 +25,9 @@ extern int32_t drive_count;
 // The destination offered in the entry field.
 extern char default_destination[PATH_BUFFER_SIZE];
 
+// Puts DEFAULT_DESTINATION on the boot drive into path.
+void set_default_destination(char (&path)[PATH_BUFFER_SIZE]);
+
 // Own data of a directory list record, right after its RECORDCORE.
 struct DirectoryRecord {
   RECORDCORE core;

@@ -28,6 +28,19 @@ int query_check(HWND page, ULONG id) {
   return SHORT1FROMMR(WinSendDlgItemMsg(page, id, BM_QUERYCHECK, MPVOID, MPVOID)) != 0 ? 1 : 0;
 }
 
+// Back and Next together: every page between the welcome page and the
+// ready page offers both.
+void enable_back_and_next(HWND page, BOOL enable) {
+  WinEnableControl(page, ID_BACK, enable);
+  WinEnableControl(page, ID_NEXT, enable);
+}
+
+// While the readme viewer is open the welcome page stays where it is.
+void enable_readme_and_navigation(HWND page, BOOL enable) {
+  WinEnableControl(page, ID_README_BUTTON, enable);
+  enable_back_and_next(page, enable);
+}
+
 void show_page(HWND page, int32_t index) {
   page_index = index;
   WinDismissDlg(page, 0);
@@ -46,8 +59,7 @@ void enter_page(HWND page) {
   switch (page_index) {
     case PAGE_WELCOME:
       set_welcome_title(page);
-      WinEnableControl(page, ID_BACK, TRUE);
-      WinEnableControl(page, ID_NEXT, TRUE);
+      enable_back_and_next(page, TRUE);
       WinEnableControl(page, ID_EXIT, TRUE);
       package_selected[1] = 1;
       check_display_adapter();
@@ -55,27 +67,22 @@ void enter_page(HWND page) {
     case PAGE_LICENCE:
       if (licence_agreed) set_check(page, ID_AGREE, 1);
       load_licence_text(page);
-      WinEnableControl(page, ID_BACK, TRUE);
-      WinEnableControl(page, ID_NEXT, TRUE);
+      enable_back_and_next(page, TRUE);
       break;
     case PAGE_INSTALL_TYPE:
       set_check(page, express_install ? ID_FIRST_CHOICE : ID_SECOND_CHOICE, 1);
-      WinEnableControl(page, ID_BACK, TRUE);
-      WinEnableControl(page, ID_NEXT, TRUE);
+      enable_back_and_next(page, TRUE);
       break;
     case PAGE_DESTINATION:
       enter_destination_page(page);
-      WinEnableControl(page, ID_BACK, TRUE);
-      WinEnableControl(page, ID_NEXT, TRUE);
+      enable_back_and_next(page, TRUE);
       break;
     case PAGE_DRIVER_OPTIONS:
       set_check(page, activate_driver ? ID_FIRST_CHOICE : ID_SECOND_CHOICE, 1);
-      WinEnableControl(page, ID_BACK, TRUE);
-      WinEnableControl(page, ID_NEXT, TRUE);
+      enable_back_and_next(page, TRUE);
       break;
     case PAGE_READY:
-      WinEnableControl(page, ID_BACK, TRUE);
-      WinEnableControl(page, ID_NEXT, TRUE);
+      enable_back_and_next(page, TRUE);
       break;
     case PAGE_PROGRESS:
       enter_progress_page(page);
@@ -100,23 +107,24 @@ void initialise_page(HWND page) {
   enter_page(page);
 }
 
+// Next takes the page's own step, then shows the following page unless the
+// step names another (or keeps the page).
 void next_pressed(HWND page) {
-  int32_t index = page_index;
-  switch (index) {
+  int32_t next = page_index + 1;
+  switch (page_index) {
     case PAGE_LICENCE:
       licence_agreed = query_check(page, ID_AGREE);
       if (!licence_agreed) {
         show_message_box(LICENCE_NOT_AGREED_MESSAGE);
         return;
       }
-      index += 4;
+      next = PAGE_INSTALL_TYPE;
       break;
     case PAGE_INSTALL_TYPE:
       express_install = query_check(page, ID_FIRST_CHOICE);
       if (express_install) {
-        std::strcpy(user_path, "C:\\QRX");
-        user_path[0] = boot_drive_letter[0];
-        index += 2;
+        set_default_destination(user_path);
+        next = PAGE_READY;
       }
       break;
     case PAGE_DESTINATION: {
@@ -126,9 +134,10 @@ void next_pressed(HWND page) {
         show_message_box(DESTINATION_MESSAGE);
         return;
       }
+      // A loaded driver module means the driver is active: no choice to offer.
       if (driver_module_loaded()) {
         activate_driver = 1;
-        index += 1;
+        next = PAGE_READY;
       }
       break;
     }
@@ -142,17 +151,21 @@ void next_pressed(HWND page) {
     default:
       break;
   }
-  show_page(page, index + 1);
+  show_page(page, next);
 }
 
+// Back returns to the page Next came from.
 void back_pressed(HWND page) {
-  int32_t index = page_index;
-  if (index == PAGE_READY && express_install)
-    index = PAGE_DESTINATION;
-  else if (index == PAGE_READY && driver_module_loaded())
-    index = PAGE_DRIVER_OPTIONS;
-  if (index == PAGE_INSTALL_TYPE) index = 2;
-  show_page(page, index - 1);
+  int32_t previous = page_index - 1;
+  if (page_index == PAGE_INSTALL_TYPE) {
+    previous = PAGE_LICENCE;
+  } else if (page_index == PAGE_READY) {
+    if (express_install)
+      previous = PAGE_INSTALL_TYPE;
+    else if (driver_module_loaded())
+      previous = PAGE_DESTINATION;
+  }
+  show_page(page, previous);
 }
 
 void exit_pressed(HWND page) {
@@ -166,15 +179,11 @@ void exit_pressed(HWND page) {
 
 void readme_pressed(HWND page) {
   extract_single_file(README_FILE_NAME);
-  WinEnableControl(page, ID_README_BUTTON, FALSE);
-  WinEnableControl(page, ID_NEXT, FALSE);
-  WinEnableControl(page, ID_BACK, FALSE);
+  enable_readme_and_navigation(page, FALSE);
   static char readme_name[] = README_FILE_NAME;
   if (_beginthread(viewer_thread, nullptr, WORKER_STACK_SIZE, readme_name) == -1) {
     remove_single_file(README_FILE_NAME);
-    WinEnableControl(page, ID_README_BUTTON, TRUE);
-    WinEnableControl(page, ID_NEXT, TRUE);
-    WinEnableControl(page, ID_BACK, TRUE);
+    enable_readme_and_navigation(page, TRUE);
   }
 }
 }  // namespace
@@ -221,9 +230,7 @@ MRESULT wizard_dialog_proc(HWND window, ULONG message, MPARAM mp1, MPARAM mp2) {
       install_done(window);
       return 0;
     case WM_VIEWER_CLOSED:
-      WinEnableControl(page_window, ID_README_BUTTON, TRUE);
-      WinEnableControl(page_window, ID_NEXT, TRUE);
-      WinEnableControl(page_window, ID_BACK, TRUE);
+      enable_readme_and_navigation(page_window, TRUE);
       return 0;
     default:
       return WinDefDlgProc(window, message, mp1, mp2);
