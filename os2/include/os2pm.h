@@ -114,6 +114,32 @@ typedef struct _PRESPARAMS {
 #define WM_CHAR 0x007A
 #define WM_USER 0x1000
 
+// WM_CHAR: mp1 holds the KC_* flags (low word), the repeat count and the scan
+// code; mp2 the character (low word) and the VK_* virtual key (high word).
+#define KC_CHAR 0x0001
+#define KC_VIRTUALKEY 0x0002
+#define KC_SCANCODE 0x0004
+#define KC_SHIFT 0x0008
+#define KC_CTRL 0x0010
+#define KC_ALT 0x0020
+#define KC_KEYUP 0x0040
+#define VK_BACKSPACE 0x05
+#define VK_TAB 0x06
+#define VK_BACKTAB 0x07
+#define VK_NEWLINE 0x08
+#define VK_ESC 0x0F
+#define VK_SPACE 0x10
+#define VK_PAGEUP 0x11
+#define VK_PAGEDOWN 0x12
+#define VK_END 0x13
+#define VK_HOME 0x14
+#define VK_LEFT 0x15
+#define VK_UP 0x16
+#define VK_RIGHT 0x17
+#define VK_DOWN 0x18
+#define VK_ENTER 0x1E
+#define VK_F4 0x23
+
 // Source of a WM_COMMAND, in the low word of mp2.
 #define CMDSRC_PUSHBUTTON 1
 #define CMDSRC_MENU 2

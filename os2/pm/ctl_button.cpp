@@ -1,35 +1,31 @@
 // Push buttons, check boxes and radio buttons, and static controls.
 #include "pm_internal.h"
 
-namespace {
-
-ULONG button_type(const PmWindow* w) { return w->style & 0x000F; }
-
-bool is_auto_radio(const PmWindow* w) {
-  return w && w->kind == PmKind::Button && button_type(w) == BS_AUTORADIOBUTTON;
-}
-
-// Clears the other auto radio buttons of w's group: the run of consecutive
-// radio siblings around it, a WS_GROUP style starting a new group.
-void clear_group_locked(PmWindow* w) {
+std::vector<PmWindow*> pm_radio_group_locked(PmWindow* w) {
+  std::vector<PmWindow*> group;
   PmWindow* parent = pm_find_locked(w->parent);
-  if (!parent) return;
+  if (!parent || !is_auto_radio(w)) return group;
   auto& ch = parent->children;
   size_t self = 0;
   while (self < ch.size() && ch[self] != w->hwnd) ++self;
-  if (self == ch.size()) return;
+  if (self == ch.size()) return group;
   size_t first = self;
   while (first > 0 && !(pm_find_locked(ch[first])->style & WS_GROUP) && is_auto_radio(pm_find_locked(ch[first - 1])))
     --first;
-  size_t last = self;
-  while (last + 1 < ch.size()) {
-    PmWindow* n = pm_find_locked(ch[last + 1]);
-    if (!is_auto_radio(n) || (n->style & WS_GROUP)) break;
-    ++last;
+  for (size_t i = first; i < ch.size(); ++i) {
+    PmWindow* n = pm_find_locked(ch[i]);
+    if (!is_auto_radio(n) || (i > first && (n->style & WS_GROUP))) break;
+    group.push_back(n);
   }
-  for (size_t i = first; i <= last; ++i) {
-    PmWindow* o = pm_find_locked(ch[i]);
-    if (o && o != w && o->check) {
+  return group;
+}
+
+namespace {
+
+// Clears the other auto radio buttons of w's group.
+void clear_group_locked(PmWindow* w) {
+  for (PmWindow* o : pm_radio_group_locked(w)) {
+    if (o != w && o->check) {
       o->check = 0;
       pm_changed_locked(o);
     }
@@ -98,9 +94,13 @@ MRESULT pm_button_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       }
       return 0;
     }
+    case WM_CHAR:
+      return pm_control_char(hwnd, mp1, mp2);
     default:
       return 0;
   }
 }
 
-MRESULT pm_static_proc(HWND, ULONG, MPARAM, MPARAM) { return 0; }
+MRESULT pm_static_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  return msg == WM_CHAR ? pm_control_char(hwnd, mp1, mp2) : 0;
+}

@@ -86,6 +86,7 @@ MRESULT enter(HWND hwnd, LONG index) {
 }  // namespace
 
 MRESULT pm_container_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_CHAR) return pm_control_char(hwnd, mp1, mp2);
   if (msg == PMI_ENTER) return enter(hwnd, (LONG)LONGFROMMP(mp1));
   PmLock lk(pm().lock);
   PmWindow* w = pm_find_locked(hwnd);

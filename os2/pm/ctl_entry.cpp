@@ -4,7 +4,8 @@
 
 #include "pm_internal.h"
 
-MRESULT pm_entry_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
+MRESULT pm_entry_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_CHAR) return pm_control_char(hwnd, mp1, mp2);
   HWND owner;
   ULONG id;
   {
@@ -64,6 +65,7 @@ std::string pm_mle_display_text(const std::string& raw) {
 }
 
 MRESULT pm_mle_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_CHAR) return pm_control_char(hwnd, mp1, mp2);
   PmLock lk(pm().lock);
   PmWindow* w = pm_find_locked(hwnd);
   if (!w) return 0;

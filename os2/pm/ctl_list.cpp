@@ -47,6 +47,7 @@ MRESULT select_item(HWND hwnd, LONG index, bool select) {
 }  // namespace
 
 MRESULT pm_list_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_CHAR) return pm_control_char(hwnd, mp1, mp2);
   if (msg == LM_SELECTITEM) return select_item(hwnd, (SHORT)SHORT1FROMMP(mp1), mp2 != 0);
   if (msg == PMI_SELECT) {
     {

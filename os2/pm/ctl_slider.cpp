@@ -16,6 +16,7 @@ LONG pm_slider_length(const PmWindow* w) {
 }
 
 MRESULT pm_slider_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_CHAR) return pm_control_char(hwnd, mp1, mp2);
   PmLock lk(pm().lock);
   PmWindow* w = pm_find_locked(hwnd);
   if (!w) return 0;

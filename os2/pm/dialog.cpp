@@ -8,24 +8,6 @@ namespace {
 
 const char* kDefaultDialogFont = "10.System Proportional";
 
-// Presses the dialog's default push button, as Enter does.
-void press_default_button(HWND dlg) {
-  HWND target = 0;
-  {
-    PmLock lk(pm().lock);
-    PmWindow* d = pm_find_locked(dlg);
-    if (!d) return;
-    for (HWND c : d->children) {
-      PmWindow* b = pm_find_locked(c);
-      if (b && b->kind == PmKind::Button && (b->style & 0xF) == BS_PUSHBUTTON && (b->style & BS_DEFAULT)) {
-        target = c;
-        break;
-      }
-    }
-  }
-  if (target) WinSendMsg(target, PMI_CLICK, 0, 0);
-}
-
 }  // namespace
 
 HWND WinLoadDlg(HWND parent, HWND owner, PFNWP dlgproc, HMODULE, ULONG id, PVOID create) {
@@ -152,9 +134,13 @@ MRESULT WinDefDlgProc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CLOSE:
       WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
       return 0;
-    case PMI_RETURN:
-      press_default_button(dlg);
-      return 0;
+    case WM_CHAR:
+      if (pm_dialog_char(dlg, mp1, mp2)) return MRFROMLONG(TRUE);
+      if (SHORT2FROMMP(mp2) == VK_ESC && !(SHORT1FROMMP(mp1) & KC_KEYUP)) {
+        WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+        return MRFROMLONG(TRUE);
+      }
+      return pm_frame_proc(dlg, msg, mp1, mp2);
     default:
       return pm_frame_proc(dlg, msg, mp1, mp2);
   }

@@ -53,6 +53,7 @@ void sync_window_locked(PmWindow* f, PmTopWindow*& tw) {
   }
   if (tw->version != f->version) {
     tw->version = f->version;
+    tw->focus = f->focus;
     tw->top = top;
     tw->border = border;
     tw->label_text = pm_fltk_utf8(f->text);
@@ -126,6 +127,7 @@ void sync_all() {
     last_active = active->hwnd;
     (*tops)[active->hwnd]->show();  // raises it
   }
+  if (active && tops->count(active->hwnd)) pm_fltk_apply_focus((*tops)[active->hwnd]);
 }
 
 [[noreturn]] void park() {
@@ -153,6 +155,7 @@ bool pm_fltk_start() {
   Fl::background(204, 204, 204);
   Fl::visible_focus(1);
   pm_fltk_fonts();
+  pm_fltk_keys_start();
   {
     PmLock lk(pm().lock);
     pm().screen_cx = Fl::w();

@@ -117,9 +117,9 @@ class StaticWidget : public Fl_Widget {
 };
 
 // Push button: a click is posted to the button's thread.
-class PushWidget : public Fl_Button {
+class PushWidget : public Fl_Button, public PmControlView {
  public:
-  PushWidget(HWND h, int x, int y, int w, int hh) : Fl_Button(x, y, w, hh), hwnd(h) {
+  PushWidget(HWND h, int x, int y, int w, int hh) : Fl_Button(x, y, w, hh), PmControlView(h) {
     callback([](Fl_Widget*, void* p) { post(((PushWidget*)p)->hwnd, PMI_CLICK); }, this);
     box(FL_UP_BOX);
     down_box(FL_DOWN_BOX);
@@ -129,41 +129,34 @@ class PushWidget : public Fl_Button {
     Fl_Button::draw();
     if (is_default) fl_draw_box(FL_BORDER_FRAME, x(), y(), w(), h(), FL_BLACK);
   }
-  HWND hwnd;
   bool is_default = false;
 };
 
 // Check boxes and radio buttons keep the model's state: a click only asks.
 template <typename Base>
-class ChoiceButton : public Base {
+class ChoiceButton : public Base, public PmControlView {
  public:
-  ChoiceButton(HWND h, int x, int y, int w, int hh) : Base(x, y, w, hh), hwnd(h) {
+  ChoiceButton(HWND h, int x, int y, int w, int hh) : Base(x, y, w, hh), PmControlView(h) {
     Base::color(kFace);
     Base::selection_color(FL_BLACK);
   }
   int handle(int e) override {
     switch (e) {
       case FL_PUSH:
+        if (Fl::visible_focus()) Fl::focus(this);
         return 1;
       case FL_RELEASE:
         if (Fl::event_inside(this)) post(hwnd, PMI_CLICK);
         return 1;
-      case FL_KEYBOARD:
-        if (Fl::focus() == this && Fl::event_key() == ' ') {
-          post(hwnd, PMI_CLICK);
-          return 1;
-        }
-        return 0;
       default:
         return Base::handle(e);
     }
   }
-  HWND hwnd;
 };
 
-class EntryWidget : public Fl_Input {
+class EntryWidget : public Fl_Input, public PmControlView {
  public:
-  EntryWidget(HWND h, int x, int y, int w, int hh) : Fl_Input(x, y, w, hh), hwnd(h) {
+  EntryWidget(HWND h, int x, int y, int w, int hh) : Fl_Input(x, y, w, hh), PmControlView(h) {
     when(FL_WHEN_CHANGED);
     callback([](Fl_Widget* w, void*) {
       auto* e = (EntryWidget*)w;
@@ -171,13 +164,16 @@ class EntryWidget : public Fl_Input {
     });
     box(FL_DOWN_BOX);
   }
-  HWND hwnd;
+  // Editing keys stay in the field.
+  bool keeps_key(int key, int) const override {
+    return key == ' ' || key == FL_Left || key == FL_Right || key == FL_Home || key == FL_End;
+  }
   std::string last_model = "\x01";
 };
 
-class ComboWidget : public Fl_Choice {
+class ComboWidget : public Fl_Choice, public PmControlView {
  public:
-  ComboWidget(HWND h, int x, int y, int w, int hh) : Fl_Choice(x, y, w, hh), hwnd(h) {
+  ComboWidget(HWND h, int x, int y, int w, int hh) : Fl_Choice(x, y, w, hh), PmControlView(h) {
     callback([](Fl_Widget* w, void*) {
       auto* c = (ComboWidget*)w;
       post(c->hwnd, PMI_SELECT, MPFROMLONG((ULONG)c->value()));
@@ -186,14 +182,25 @@ class ComboWidget : public Fl_Choice {
     down_box(FL_UP_BOX);
     color(FL_WHITE);
   }
-  HWND hwnd;
+  // Space and Alt+Down open the list; Up and Down are the control's own
+  // (they move the selection in the model).
+  bool keeps_key(int key, int state) const override {
+    return (key == ' ' && !(state & FL_ALT)) || (key == FL_Down && (state & FL_ALT));
+  }
+  int handle(int e) override {
+    if (e == FL_KEYBOARD && Fl::event_key() == FL_Down && (Fl::event_state() & FL_ALT)) {
+      if (const Fl_Menu_Item* v = menu() ? menu()->pulldown(x(), y(), w(), h(), mvalue(), this) : nullptr) picked(v);
+      return 1;
+    }
+    return Fl_Choice::handle(e);
+  }
   std::vector<std::string> items;
 };
 
 // The container's detail view: one line per record, icon and name.
-class ContainerWidget : public Fl_Hold_Browser {
+class ContainerWidget : public Fl_Hold_Browser, public PmControlView {
  public:
-  ContainerWidget(HWND h, int x, int y, int w, int hh) : Fl_Hold_Browser(x, y, w, hh), hwnd(h) {
+  ContainerWidget(HWND h, int x, int y, int w, int hh) : Fl_Hold_Browser(x, y, w, hh), PmControlView(h) {
     when(FL_WHEN_CHANGED | FL_WHEN_NOT_CHANGED);
     callback([](Fl_Widget* w, void*) {
       auto* c = (ContainerWidget*)w;
@@ -203,14 +210,6 @@ class ContainerWidget : public Fl_Hold_Browser {
     box(FL_DOWN_BOX);
     color(FL_WHITE);
   }
-  int handle(int e) override {
-    if (e == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
-      post(hwnd, PMI_ENTER, MPFROMLONG((ULONG)(value() - 1)));
-      return 1;
-    }
-    return Fl_Hold_Browser::handle(e);
-  }
-  HWND hwnd;
   std::vector<std::string> lines;
 };
 
@@ -238,9 +237,10 @@ class SliderWidget : public Fl_Widget {
   bool ribbon = false;
 };
 
-class MleWidget : public Fl_Text_Display {
+class MleWidget : public Fl_Text_Display, public PmControlView {
  public:
-  MleWidget(int x, int y, int w, int h) : Fl_Text_Display(x, y, w, h), text(new Fl_Text_Buffer) {
+  MleWidget(HWND hwnd, int x, int y, int w, int h)
+      : Fl_Text_Display(x, y, w, h), PmControlView(hwnd), text(new Fl_Text_Buffer) {
     buffer(text);
     box(FL_DOWN_BOX);
     color(FL_WHITE);
@@ -248,6 +248,12 @@ class MleWidget : public Fl_Text_Display {
   ~MleWidget() override {
     buffer(nullptr);
     delete text;
+  }
+  // The cursor and scroll keys move through the text.
+  bool keeps_key(int key, int state) const override {
+    return !(state & (FL_ALT | FL_CTRL)) && (key == FL_Up || key == FL_Down || key == FL_Left || key == FL_Right ||
+                                             key == FL_Home || key == FL_End || key == FL_Page_Up ||
+                                             key == FL_Page_Down || key == ' ');
   }
   Fl_Text_Buffer* text;
   std::string shown;
@@ -318,7 +324,7 @@ Fl_Widget* pm_fltk_make_widget(const PmWindow* w, int x, int y, int cx, int cy) 
     case PmKind::Static:
       return new StaticWidget(x, y, cx, cy);
     case PmKind::Button:
-      switch (w->style & 0xF) {
+      switch (button_type(w)) {
         case BS_CHECKBOX:
         case BS_AUTOCHECKBOX:
         case BS_3STATE:
@@ -341,7 +347,7 @@ Fl_Widget* pm_fltk_make_widget(const PmWindow* w, int x, int y, int cx, int cy) 
     case PmKind::Slider:
       return new SliderWidget(x, y, cx, cy);
     case PmKind::Mle:
-      return new MleWidget(x, y, cx, cy);
+      return new MleWidget(w->hwnd, x, y, cx, cy);
     case PmKind::User:
       return new PlainWidget(x, y, cx, cy);
     default:
@@ -391,7 +397,7 @@ void pm_fltk_update_widget(Fl_Widget* wd, const PmWindow* w, int x, int y, int c
       } else {
         ((Fl_Button*)wd)->value(w->check != 0);
       }
-      wd->align(FL_ALIGN_INSIDE | ((w->style & 0xF) == BS_PUSHBUTTON ? FL_ALIGN_CENTER : FL_ALIGN_LEFT));
+      wd->align(FL_ALIGN_INSIDE | (is_push_button(w) ? FL_ALIGN_CENTER : FL_ALIGN_LEFT));
       break;
     case PmKind::Entry: {
       auto* e = (EntryWidget*)wd;
@@ -483,33 +489,12 @@ void pm_fltk_update_widget(Fl_Widget* wd, const PmWindow* w, int x, int y, int c
 
 PmTopWindow::PmTopWindow(HWND h, int w, int hh) : Fl_Double_Window(w, hh), hwnd(h) {
   color(kFace);
-  // The window manager's close button: WM_CLOSE to the frame. Escape reaches
-  // the callback too: Cancel for a dialog. FLTK never hides it by itself.
+  // The window manager's close button: WM_CLOSE to the frame. Keys never
+  // get here (they become WM_CHAR first); FLTK never hides it by itself.
   callback([](Fl_Widget* w, void*) {
-    auto* t = (PmTopWindow*)w;
-    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) {
-      if (t->is_msgbox)
-        post(t->hwnd, PMI_ESCAPE);
-      else
-        WinPostMsg(t->hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
-      return;
-    }
-    post(t->hwnd, WM_CLOSE);
+    if (Fl::event() == FL_SHORTCUT) return;
+    post(((PmTopWindow*)w)->hwnd, WM_CLOSE);
   });
-}
-
-int PmTopWindow::handle(int e) {
-  if (e == FL_SHORTCUT && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
-    // Enter presses the default push button.
-    for (auto& [h, wd] : controls) {
-      auto* p = dynamic_cast<PushWidget*>(wd);
-      if (p && p->is_default && p->active()) {
-        post(h, PMI_CLICK);
-        return 1;
-      }
-    }
-  }
-  return Fl_Double_Window::handle(e);
 }
 
 void PmTopWindow::draw() {

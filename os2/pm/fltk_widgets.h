@@ -12,12 +12,22 @@
 
 #include "pm_internal.h"
 
+// What the widget of a control adds to FLTK's: the control it shows, and
+// which keys it handles itself (editing, scrolling, opening a list). Every
+// other key becomes WM_CHAR for the window model.
+class PmControlView {
+ public:
+  explicit PmControlView(HWND h) : hwnd(h) {}
+  virtual ~PmControlView() = default;
+  virtual bool keeps_key(int /*key*/, int /*state*/) const { return false; }
+  HWND hwnd;
+};
+
 // One top-level window (dialog, message box, standard window) and the
 // widgets of its controls.
 class PmTopWindow : public Fl_Double_Window {
  public:
   PmTopWindow(HWND hwnd, int w, int h);
-  int handle(int event) override;
   void draw() override;
 
   HWND hwnd;
@@ -31,7 +41,15 @@ class PmTopWindow : public Fl_Double_Window {
   int border = 0;
   std::map<HWND, Fl_Widget*> controls;
   std::map<HWND, ULONG> control_versions;
+  HWND focus = 0;  // the model's focus control as last synced, 0 = the window
 };
+
+// Installs the event hook that turns keys into WM_CHAR and keeps FLTK's focus
+// on the model's focus control.
+void pm_fltk_keys_start();
+// The model's focus moved (or the window was synced): FLTK's focus follows
+// when tw is the active window.
+void pm_fltk_apply_focus(PmTopWindow* tw);
 
 // Creates the widget for a model control, or null for kinds drawn by the
 // window itself (title bar).

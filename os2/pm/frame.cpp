@@ -82,6 +82,19 @@ MRESULT pm_frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       PmWindow* w = pm_find_locked(hwnd);
       return w ? MRFROMLONG(w->icon) : 0;
     }
+    case WM_CHAR: {
+      // Alt+F4 is the system menu's Close: only a frame with a system menu
+      // has it.
+      const USHORT flags = SHORT1FROMMP(mp1);
+      if (SHORT2FROMMP(mp2) != VK_F4 || !(flags & KC_ALT) || (flags & KC_KEYUP)) return 0;
+      {
+        PmLock lk(pm().lock);
+        PmWindow* w = pm_find_locked(hwnd);
+        if (!w || !(w->frame_flags & FCF_SYSMENU)) return 0;
+      }
+      WinPostMsg(hwnd, WM_CLOSE, 0, 0);
+      return MRFROMLONG(TRUE);
+    }
     default:
       return 0;
   }
@@ -91,6 +104,17 @@ MRESULT pm_titlebar_proc(HWND, ULONG, MPARAM, MPARAM) { return 0; }
 
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
+    case WM_CHAR: {
+      // A key the window did not use goes up to its owner; a frame knows Alt+F4.
+      bool frame;
+      {
+        PmLock lk(pm().lock);
+        PmWindow* w = pm_find_locked(hwnd);
+        if (!w) return 0;
+        frame = w->kind == PmKind::Frame;
+      }
+      return frame ? pm_frame_proc(hwnd, msg, mp1, mp2) : pm_control_char(hwnd, mp1, mp2);
+    }
     case WM_CLOSE:
       WinPostMsg(hwnd, WM_QUIT, 0, 0);
       return 0;

@@ -89,8 +89,11 @@ MRESULT pm_msgbox_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       WinDismissDlg(hwnd, id);
       return 0;
     }
-    case WM_CLOSE:
-    case PMI_ESCAPE: {
+    case WM_CHAR:
+      if (pm_dialog_char(hwnd, mp1, mp2)) return MRFROMLONG(TRUE);
+      if (SHORT2FROMMP(mp2) != VK_ESC || (SHORT1FROMMP(mp1) & KC_KEYUP)) return 0;
+      [[fallthrough]];
+    case WM_CLOSE: {
       // Escape and closing mean Cancel where the box has one, and its only
       // button where it has one button; a Yes/No question must be answered.
       ULONG id = 0;

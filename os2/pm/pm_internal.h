@@ -39,8 +39,6 @@ enum class PmKind {
 #define PMI_SELECT 0x0F02    // mp1: item index
 #define PMI_SETTEXT 0x0F03   // the text is the window's pending_text (pm_input_text)
 #define PMI_ENTER 0x0F04     // mp1: record index, or -1 for empty space
-#define PMI_ESCAPE 0x0F05    // to a frame: the Escape key
-#define PMI_RETURN 0x0F06    // to a frame: the Enter key
 
 struct PmQueue;
 
@@ -104,6 +102,7 @@ struct PmWindow {
   ULONG template_id = 0;
   bool dismissed = false;
   ULONG result = 0;
+  HWND focus = 0;            // the control that has the keyboard focus, 0 = the frame itself
 
   // Controls.
   std::string pending_text;       // a person's new text, taken by PMI_SETTEXT
@@ -245,6 +244,36 @@ LONG pm_slider_length(const PmWindow* w);
 // MLE: the text as shown (CR LF and lone CR become line feeds).
 std::string pm_mle_display_text(const std::string& raw);
 
+// Buttons: the BS_* type in the low bits of the style.
+inline ULONG button_type(const PmWindow* w) { return w->style & 0x000F; }
+inline bool is_push_button(const PmWindow* w) {
+  return w && w->kind == PmKind::Button && (button_type(w) == BS_PUSHBUTTON || button_type(w) == BS_USERBUTTON);
+}
+inline bool is_auto_radio(const PmWindow* w) {
+  return w && w->kind == PmKind::Button && button_type(w) == BS_AUTORADIOBUTTON;
+}
+
+// The automatic radio buttons of w's group, in order (empty when w is none):
+// the run of consecutive radio siblings around it, WS_GROUP starting a new one.
+std::vector<PmWindow*> pm_radio_group_locked(PmWindow* w);
+
+// Keyboard. Renderers and the response-file player only turn a key into
+// WM_CHAR for the focus window; the controls and the default dialog procedure
+// decide what it means (keys.cpp).
+void pm_char_params(USHORT vkey, USHORT flags, MPARAM* mp1, MPARAM* mp2);
+// Where a key pressed in frame goes: its focus control, or the frame.
+PmWindow* pm_key_target_locked(PmWindow* frame);
+// The top-level frame that holds w (w itself for a frame).
+PmWindow* pm_frame_of_locked(PmWindow* w);
+// Gives c the focus within its frame.
+void pm_set_focus_locked(PmWindow* c);
+// WM_CHAR reaching a builtin control: the keys it uses itself, the rest
+// goes to its owner.
+MRESULT pm_control_char(HWND hwnd, MPARAM mp1, MPARAM mp2);
+// WM_CHAR reaching a dialog or message box: Tab, arrows, Space, Enter.
+// Returns false for a key it has no rule for (Escape included).
+bool pm_dialog_char(HWND frame, MPARAM mp1, MPARAM mp2);
+
 // Renderer and player hooks (set up at WinInitialize).
 void pm_start_session();                    // once per process: renderer choice, player
 void pm_transcript(const std::string& line);  // one line, flushed
@@ -257,4 +286,6 @@ void pm_after_sent(HWND hwnd, ULONG msg);
 // woken. Called without the lock.
 void pm_fltk_wait();
 void pm_fltk_awake();
-bool pm_fltk_start();  // on the main thread; false when no display opens
+// Opens the display once, on the main thread (false on any other thread); a
+// display that cannot be opened ends the process with exit code 69.
+bool pm_fltk_start();

@@ -21,7 +21,7 @@ enum class PmActKind {
   Close,    // close
   Window,   // window TITLE
   Enter,    // enter ID [NAME]
-  Key,      // key enter|escape
+  Key,      // key NAME
   Wait,     // wait ID TEXT
   Slider,   // slider ID N
 };
@@ -29,9 +29,9 @@ enum class PmActKind {
 struct PmAction {
   int line = 0;
   PmActKind kind = PmActKind::Close;
-  ULONG id = 0;       // control id, template id, message number
-  LONG n = 0;         // item index, count, position
-  bool on = false;    // check on/off; key: true = enter
+  ULONG id = 0;       // control id, template id, message number; key: VK_*
+  LONG n = 0;         // item index, count, position; key: KC_* shift states
+  bool on = false;    // check on/off
   bool has_text = false;
   std::string text;   // TEXT, NAME, TITLE; box: button name in word
   std::string word;   // box button: ok, yes, no, cancel, ...
@@ -39,6 +39,11 @@ struct PmAction {
 
 // Parses a response file; on error returns false with "line N: why".
 bool pm_parse_script(const std::string& content, std::vector<PmAction>* out, std::string* error);
+
+// The key a response file names ("enter", "tab", "alt+f4", ...), and the
+// list of those names.
+bool pm_key_by_name(const std::string& name, ULONG* vkey, LONG* flags);
+std::string pm_key_names();
 
 // Reads TEXT as written: a double-quoted text with C escapes, or the rest of
 // the line as it stands.

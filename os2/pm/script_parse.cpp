@@ -51,7 +51,37 @@ std::string trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
+// The keys a response file can press, with their WM_CHAR virtual key and
+// shift states.
+struct NamedKey {
+  const char* name;
+  USHORT vkey;
+  USHORT flags;
+};
+constexpr NamedKey kKeys[] = {
+    {"enter", VK_NEWLINE, 0}, {"escape", VK_ESC, 0},     {"tab", VK_TAB, 0},        {"backtab", VK_BACKTAB, KC_SHIFT},
+    {"space", VK_SPACE, 0},   {"up", VK_UP, 0},          {"down", VK_DOWN, 0},      {"left", VK_LEFT, 0},
+    {"right", VK_RIGHT, 0},   {"home", VK_HOME, 0},      {"end", VK_END, 0},        {"pageup", VK_PAGEUP, 0},
+    {"pagedown", VK_PAGEDOWN, 0}, {"alt+f4", VK_F4, KC_ALT},
+};
+
 }  // namespace
+
+bool pm_key_by_name(const std::string& name, ULONG* vkey, LONG* flags) {
+  for (const NamedKey& k : kKeys)
+    if (name == k.name) {
+      *vkey = k.vkey;
+      *flags = k.flags;
+      return true;
+    }
+  return false;
+}
+
+std::string pm_key_names() {
+  std::string out;
+  for (const NamedKey& k : kKeys) out += std::string(out.empty() ? "" : ", ") + k.name;
+  return out;
+}
 
 bool pm_unquote(const std::string& in, std::string* out) {
   out->clear();
@@ -159,9 +189,8 @@ bool pm_parse_script(const std::string& content, std::vector<PmAction>* out, std
       if (!want_text(false)) return fail("bad quoted text");
     } else if (verb == "key") {
       a.kind = PmActKind::Key;
-      std::string k = next_word(rest);
-      if (k != "enter" && k != "escape") return fail("key needs enter or escape");
-      a.on = k == "enter";
+      a.word = next_word(rest);
+      if (!pm_key_by_name(a.word, &a.id, &a.n)) return fail("key needs one of: " + pm_key_names());
     } else if (verb == "wait") {
       a.kind = PmActKind::Wait;
       if (!want_id("control")) return fail("wait needs a control id");

@@ -118,10 +118,7 @@ PmWindow* control_locked(PmWindow* frame, const PmAction& a, std::string* why) {
   return c;
 }
 
-bool is_check_control(const PmWindow* c) {
-  ULONG t = c->style & 0xF;
-  return c->kind == PmKind::Button && t != BS_PUSHBUTTON && t != BS_USERBUTTON;
-}
+bool is_check_control(const PmWindow* c) { return c->kind == PmKind::Button && !is_push_button(c); }
 
 LONG find_record(const PmWindow* c, const std::string& name) {
   const auto& rows = c->cnr->rows;
@@ -131,15 +128,6 @@ LONG find_record(const PmWindow* c, const std::string& name) {
       if (cell == name) return (LONG)i;
   }
   return -1;
-}
-
-PmWindow* default_button_locked(PmWindow* frame) {
-  for (HWND h : frame->children) {
-    PmWindow* b = pm_find_locked(h);
-    if (b && b->kind == PmKind::Button && (b->style & 0xF) == BS_PUSHBUTTON && (b->style & BS_DEFAULT) && b->enabled)
-      return b;
-  }
-  return nullptr;
 }
 
 ULONG mbid_from_name(const std::string& n) {
@@ -181,7 +169,7 @@ bool prepare_locked(const PmAction& a, PmWindow* frame, Input* in, std::string* 
         in->none = true;
         return true;
       }
-      if (!a.on && (c->style & 0xF) == BS_AUTORADIOBUTTON) {
+      if (!a.on && is_auto_radio(c)) {
         *why = "radio button " + std::to_string(a.id) + " is cleared by checking another of its group";
         *hard = true;
         return false;
@@ -225,26 +213,16 @@ bool prepare_locked(const PmAction& a, PmWindow* frame, Input* in, std::string* 
       *in = Input{c, PMI_ENTER, MPFROMLONG((ULONG)index)};
       return true;
     }
-    case PmActKind::Key:
+    case PmActKind::Key: {
       if (!frame) {
         *why = describe(pm_active_locked());
         return false;
       }
-      if (a.on) {
-        PmWindow* b = default_button_locked(frame);
-        if (!b) {
-          in->none = true;
-          return true;
-        }
-        *in = Input{b, PMI_CLICK};
-      } else if (frame->is_msgbox) {
-        *in = Input{frame, PMI_ESCAPE};
-      } else if (frame->is_dialog) {
-        *in = Input{frame, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE)};
-      } else {
-        in->none = true;
-      }
+      // The key goes where a person's key goes: to the focus window.
+      *in = Input{pm_key_target_locked(frame), WM_CHAR};
+      pm_char_params((USHORT)a.id, (USHORT)a.n, &in->mp1, &in->mp2);
       return true;
+    }
     case PmActKind::Close:
       if (!frame) {
         *why = "no window is active";

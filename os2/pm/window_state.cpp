@@ -208,18 +208,20 @@ HWND WinQueryActiveWindow(HWND) {
   return w ? w->hwnd : 0;
 }
 
-static thread_local HWND tl_focus = 0;
-
 BOOL WinSetFocus(HWND, HWND focus) {
   PmLock lk(pm().lock);
-  if (focus && focus != HWND_DESKTOP && !pm_window_locked(focus)) return FALSE;
-  tl_focus = focus;
+  if (!focus || focus == HWND_DESKTOP) return TRUE;
+  PmWindow* w = pm_window_locked(focus);
+  if (!w) return FALSE;
+  pm_set_focus_locked(w);
   return TRUE;
 }
 
+// The focus is the control that has it in the active window, or that window.
 HWND WinQueryFocus(HWND) {
   PmLock lk(pm().lock);
-  return pm_find_locked(tl_focus) ? tl_focus : 0;
+  PmWindow* active = pm_active_locked();
+  return active ? pm_key_target_locked(active)->hwnd : 0;
 }
 
 LONG WinQuerySysValue(HWND, LONG i) {
