@@ -74,6 +74,12 @@ const char* pm_mbid_name(ULONG id) {
   }
 }
 
+ULONG pm_mbid_from_name(const std::string& name) {
+  for (ULONG id = MBID_OK; id <= MBID_ENTER; ++id)
+    if (name == pm_mbid_name(id)) return id;
+  return 0;
+}
+
 MRESULT pm_msgbox_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case WM_COMMAND: {

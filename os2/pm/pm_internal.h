@@ -280,6 +280,7 @@ void pm_transcript(const std::string& line);  // one line, flushed
 std::string pm_c_escape(const std::string& s);
 // Lower-case name of a message box result: ok, cancel, yes, no, ...
 const char* pm_mbid_name(ULONG id);
+ULONG pm_mbid_from_name(const std::string& name);  // 0 when none
 // Called after a sent message was handled, before its sender is released.
 void pm_after_sent(HWND hwnd, ULONG msg);
 // The FLTK renderer's step on the main thread: handles events, returns when

@@ -26,6 +26,41 @@ enum class PmActKind {
   Slider,   // slider ID N
 };
 
+// How the player performs an action: waits for a window state, answers a
+// message box, arms the message hook, or delivers a person's input.
+enum class PmActRole { Wait, Box, Message, Input };
+// The word after the verb (and its number, if any).
+enum class PmActWord {
+  Absent,
+  OnOff,      // on | off
+  Item,       // a number from 0
+  Count,      // a number from 1
+  Position,   // any number
+  BoxButton,  // ok, yes, no, ... (right after the verb)
+  KeyName,    // enter, tab, ... (right after the verb)
+};
+enum class PmActText { Absent, Optional, Required };
+
+struct PmWindow;
+
+// One action of the response file: how it is written and what it acts on.
+struct PmActionDef {
+  PmActKind kind;
+  const char* verb;
+  PmActRole role;
+  const char* number_is;  // what the number after the verb is ("a button id"), null: no number
+  PmActWord word;
+  PmActText text;
+  bool (*fits)(const PmWindow*);  // the control it acts on, null: none
+  const char* control_is;         // "a push button"
+};
+
+const PmActionDef* pm_action_by_verb(const std::string& verb);  // null when unknown
+const PmActionDef& pm_action_def(PmActKind kind);
+// The verbs that deliver input at once ("click, check, ... or close"): those
+// that may follow a message action.
+std::string pm_input_verbs();
+
 struct PmAction {
   int line = 0;
   PmActKind kind = PmActKind::Close;

@@ -118,8 +118,6 @@ PmWindow* control_locked(PmWindow* frame, const PmAction& a, std::string* why) {
   return c;
 }
 
-bool is_check_control(const PmWindow* c) { return c->kind == PmKind::Button && !is_push_button(c); }
-
 LONG find_record(const PmWindow* c, const std::string& name) {
   const auto& rows = c->cnr->rows;
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -128,12 +126,6 @@ LONG find_record(const PmWindow* c, const std::string& name) {
       if (cell == name) return (LONG)i;
   }
   return -1;
-}
-
-ULONG mbid_from_name(const std::string& n) {
-  for (ULONG id = MBID_OK; id <= MBID_ENTER; ++id)
-    if (n == pm_mbid_name(id)) return id;
-  return 0;
 }
 
 // Checks whether action a can be done now on frame; on success fills the
@@ -147,24 +139,24 @@ struct Input {
 
 bool prepare_locked(const PmAction& a, PmWindow* frame, Input* in, std::string* why, bool* hard) {
   *hard = false;
-  PmWindow* c;
+  const PmActionDef& def = pm_action_def(a.kind);
+  PmWindow* c = nullptr;
+  if (def.fits) {
+    if (!(c = control_locked(frame, a, why))) return false;
+    if (!def.fits(c)) {
+      *why = "control " + std::to_string(a.id) + " is not " + def.control_is;
+      *hard = true;
+      return false;
+    }
+  } else if (!frame) {
+    *why = describe(pm_active_locked());
+    return false;
+  }
   switch (a.kind) {
     case PmActKind::Click:
-      if (!(c = control_locked(frame, a, why))) return false;
-      if (c->kind != PmKind::Button || is_check_control(c)) {
-        *why = "control " + std::to_string(a.id) + " is not a push button";
-        *hard = true;
-        return false;
-      }
       *in = Input{c, PMI_CLICK};
       return true;
     case PmActKind::Check:
-      if (!(c = control_locked(frame, a, why))) return false;
-      if (!is_check_control(c)) {
-        *why = "control " + std::to_string(a.id) + " is not a check box or radio button";
-        *hard = true;
-        return false;
-      }
       if ((c->check != 0) == a.on) {
         in->none = true;
         return true;
@@ -177,21 +169,9 @@ bool prepare_locked(const PmAction& a, PmWindow* frame, Input* in, std::string* 
       *in = Input{c, PMI_CLICK};
       return true;
     case PmActKind::Text:
-      if (!(c = control_locked(frame, a, why))) return false;
-      if (c->kind != PmKind::Entry) {
-        *why = "control " + std::to_string(a.id) + " is not an entry field";
-        *hard = true;
-        return false;
-      }
       *in = Input{c, PMI_SETTEXT};
       return true;
     case PmActKind::Select:
-      if (!(c = control_locked(frame, a, why))) return false;
-      if (c->kind != PmKind::Combo && c->kind != PmKind::ListBox) {
-        *why = "control " + std::to_string(a.id) + " is not a list or combobox";
-        *hard = true;
-        return false;
-      }
       if (a.n >= (LONG)c->items.size()) {
         *why = "list " + std::to_string(a.id) + " has " + std::to_string(c->items.size()) + " items";
         return false;
@@ -199,12 +179,6 @@ bool prepare_locked(const PmAction& a, PmWindow* frame, Input* in, std::string* 
       *in = Input{c, PMI_SELECT, MPFROMLONG(a.n)};
       return true;
     case PmActKind::Enter: {
-      if (!(c = control_locked(frame, a, why))) return false;
-      if (c->kind != PmKind::Container) {
-        *why = "control " + std::to_string(a.id) + " is not a container";
-        *hard = true;
-        return false;
-      }
       LONG index = -1;
       if (a.has_text && (index = find_record(c, a.text)) < 0) {
         *why = "container " + std::to_string(a.id) + " has no record \"" + pm_c_escape(a.text) + "\"";
@@ -213,21 +187,12 @@ bool prepare_locked(const PmAction& a, PmWindow* frame, Input* in, std::string* 
       *in = Input{c, PMI_ENTER, MPFROMLONG((ULONG)index)};
       return true;
     }
-    case PmActKind::Key: {
-      if (!frame) {
-        *why = describe(pm_active_locked());
-        return false;
-      }
+    case PmActKind::Key:
       // The key goes where a person's key goes: to the focus window.
       *in = Input{pm_key_target_locked(frame), WM_CHAR};
       pm_char_params((USHORT)a.id, (USHORT)a.n, &in->mp1, &in->mp2);
       return true;
-    }
     case PmActKind::Close:
-      if (!frame) {
-        *why = "no window is active";
-        return false;
-      }
       *in = Input{frame, WM_CLOSE};
       return true;
     default:
@@ -237,23 +202,7 @@ bool prepare_locked(const PmAction& a, PmWindow* frame, Input* in, std::string* 
   }
 }
 
-const char* verb(PmActKind k) {
-  switch (k) {
-    case PmActKind::Dialog: return "dialog";
-    case PmActKind::Click: return "click";
-    case PmActKind::Check: return "check";
-    case PmActKind::Text: return "text";
-    case PmActKind::Select: return "select";
-    case PmActKind::Box: return "box";
-    case PmActKind::Message: return "message";
-    case PmActKind::Close: return "close";
-    case PmActKind::Window: return "window";
-    case PmActKind::Enter: return "enter";
-    case PmActKind::Key: return "key";
-    case PmActKind::Wait: return "wait";
-    default: return "slider";
-  }
-}
+const char* verb(PmActKind k) { return pm_action_def(k).verb; }
 
 [[noreturn]] void fail_wait(const PmAction& a, bool idle, const std::string& why) {
   char secs[32];
@@ -311,7 +260,7 @@ void perform_box(PmLock& lk, const PmAction& a) {
     return true;
   };
   if (!wait_for(lk, cond, &idle)) fail_wait(a, idle, why);
-  PmWindow* b = pm_child_locked(box, mbid_from_name(a.word));
+  PmWindow* b = pm_child_locked(box, pm_mbid_from_name(a.word));
   if (!b) fail(a.line, "box: the box \"" + pm_c_escape(box->box->text) + "\" has no " + a.word + " button");
   auto q = b->queue;
   post_locked(b, PMI_CLICK, 0, 0);
@@ -376,23 +325,20 @@ void play() {
     const PmAction& a = acts[i];
     if (a.kind != PmActKind::Message && i + 2 < acts.size() && acts[i + 1].kind == PmActKind::Message)
       arm_message(acts[i + 1], acts[i + 2]);
-    switch (a.kind) {
-      case PmActKind::Dialog:
-      case PmActKind::Window:
-      case PmActKind::Wait:
-      case PmActKind::Slider:
+    switch (pm_action_def(a.kind).role) {
+      case PmActRole::Wait:
         perform_wait(lk, a);
         P->done = i + 1;
         break;
-      case PmActKind::Box:
+      case PmActRole::Box:
         perform_box(lk, a);
         break;
-      case PmActKind::Message:
+      case PmActRole::Message:
         perform_message(lk, a, acts[i + 1]);
         P->current = ++i;
         P->done = i + 1;
         break;
-      default:
+      case PmActRole::Input:
         perform_input(lk, a);
         break;
     }
