@@ -63,14 +63,21 @@ bool selected_packages_are_whole() {
   return true;
 }
 
-// Why the base path could not be made the current directory.
+// Why the base path could not be made the current directory: a file where
+// one of its folders belongs, a path beyond the file layer's limits, or the
+// layer's error.
 std::string base_path_problem(APIRET rc) {
-  FILESTATUS3 status = {};
-  if (DosQueryPathInfo(install_base_path, FIL_STANDARD, &status, sizeof status) == NO_ERROR &&
-      !(status.attrFile & FILE_DIRECTORY))
-    return "a file of that name is in the way";
-  if (rc == ERROR_FILENAME_EXCED_RANGE) return "the path is too long";
-  return "it could not be created (error " + std::to_string(rc) + ")";
+  const std::string path = install_base_path;
+  for (size_t i = 3; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '\\') continue;
+    const std::string level = path.substr(0, i);
+    FILESTATUS3 status = {};
+    if (DosQueryPathInfo(level.c_str(), FIL_STANDARD, &status, sizeof status) == NO_ERROR &&
+        !(status.attrFile & FILE_DIRECTORY))
+      return "\"" + level + "\" is a file, not a folder";
+  }
+  if (rc == ERROR_FILENAME_EXCED_RANGE) return "the path is longer than the file system allows";
+  return "it could not be created or entered (error " + std::to_string(rc) + ")";
 }
 
 // Makes install_base_path the current drive and directory. False after an

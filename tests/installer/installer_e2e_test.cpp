@@ -418,6 +418,50 @@ TEST_F(InstallerE2E, RemovalAfterAbortKeepsEarlierSections) {
             "<FileInst>,C:\\gone1.txt\r\n<FileInst>,C:\\gone2.txt\r\n<Removed>\r\n<End>\r\n");
 }
 
+// A base path that cannot be made the current directory stops the run
+// before the first file: nothing lands in another folder, and the log names
+// only folders that were made.
+TEST_F(InstallerE2E, BasePathThatCannotBeEnteredStopsBeforeTheFirstFile) {
+  struct Case {
+    const char* label;
+    std::string base;
+    std::string reason;
+  };
+  const std::string too_long = "C:\\" + std::string(300, 'L');
+  const Case cases[] = {
+      {"file in the way", "C:\\PROD\\SUB", "\"C:\\PROD\" is a file, not a folder"},
+      {"too long", too_long, "the path is longer than the file system allows"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Sandbox sandbox;
+    sandbox.write("C:\\PROD", "a file where the product's folder belongs");
+    package_tree(sandbox, "pkg", {{"z.txt", "z"}, {"OS2/y.txt", "y"}});
+    // kxpack refuses a base path the file layer cannot take, so the header
+    // is given a short one and the long one is written into it afterwards
+    // (the markers are searched, so everything behind may move).
+    const std::string stand_in = "C:\\STANDIN";
+    const std::string installer = sandbox.build_installer(description({tree("Main", "pkg")}, stand_in));
+    std::string bytes = read_host_file(installer);
+    const size_t at = bytes.find(stand_in + "-");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, stand_in.size(), c.base);
+    write_host_file(installer, bytes);
+    fs::permissions(installer, fs::perms::owner_all);
+    RunOptions options;
+    options.script = script({"box ok cannot be used", "box ok User aborted"});
+    const RunResult result = sandbox.run(installer, options);
+    ASSERT_EQ(result.exit_code, 0) << result.errors;
+    EXPECT_EQ(result.transcript, "dialog 329\n" +
+                                     box("The installation directory \"" + c.base + "\" cannot be used: " +
+                                         c.reason + ". Installation aborted!") +
+                                     box("User aborted installation!"));
+    EXPECT_FALSE(sandbox.exists("C:\\z.txt"));
+    EXPECT_FALSE(sandbox.exists("C:\\OS2\\y.txt"));
+    EXPECT_EQ(sandbox.read(LOG), "[Veltrona Brightline]\r\n<Version>,7.0\r\n<Start>\r\n<End>\r\n");
+  }
+}
+
 TEST_F(InstallerE2E, CorruptedPayloadByte) {
   Sandbox sandbox;
   AceWriteOptions stored;
