@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -12,12 +13,15 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ace_writer.h"
+#include "archive_check.h"
 #include "archive_view.h"
 #include "destination_output.h"
 #include "extraction_driver.h"
 #include "info_sink.h"
+#include "log_line.h"
 #include "os2.h"
 #include "state.h"
 #include "test_machine.h"
@@ -324,5 +328,86 @@ TEST_F(ExtractionTest, InterruptSignalBreaksTheExtraction) {
   EXPECT_EQ(extract_error, EXTRACT_USER_BREAK);
   EXPECT_FALSE(machine.exists("C:\\big.bin"));
   EXPECT_FALSE(machine.exists("C:\\after.txt"));
+}
+
+// Offsets of the blocks of an archive, read straight from its bytes: each
+// block is a CRC, a 16-bit size and that many bytes, then its data area.
+std::vector<size_t> block_offsets(const std::string& bytes) {
+  auto u16 = [&](size_t at) { return static_cast<size_t>(static_cast<uint8_t>(bytes[at])) |
+                                     static_cast<size_t>(static_cast<uint8_t>(bytes[at + 1])) << 8; };
+  std::vector<size_t> offsets;
+  for (size_t at = 0; at + 4 <= bytes.size();) {
+    offsets.push_back(at);
+    const size_t size = u16(at + 2);
+    size_t data = 0;
+    if (u16(at + 5) & 1) data = u16(at + 7) | u16(at + 9) << 16;
+    at += 4 + size + data;
+  }
+  return offsets;
+}
+
+// The check before anything is installed: members counted and blocks laid
+// end to end to the marker's size, every header verified.
+TEST_F(ExtractionTest, ArchiveIsCheckedAgainstItsMarker) {
+  for (bool solid : {false, true}) {
+    AceWriteOptions options;
+    options.solid = solid;
+    AceWriter writer(options);
+    for (int i = 0; i < 4; ++i) {
+      const std::string data = pattern_bytes(3000, static_cast<unsigned>(i + 2));
+      writer.add_bytes("m" + std::to_string(i) + ".bin", data.data(), data.size(), MEMBER_TIME);
+    }
+    const std::string path = machine.root() + "/package.ace";
+    ASSERT_EQ(writer.write(path), 0) << writer.error();
+    const std::string whole = slurp(path);
+    const std::vector<size_t> blocks = block_offsets(whole);
+    ASSERT_EQ(blocks.size(), 5u);  // main header and four members
+    std::string flipped = whole;
+    flipped[blocks[2] + 35] ^= 0x01;  // a bit of the second member's name
+
+    struct Case {
+      const char* label;
+      std::string bytes;
+      uint32_t size;  // as the marker says
+      uint32_t count;
+      int whole;
+    };
+    const uint32_t size = static_cast<uint32_t>(whole.size());
+    const Case cases[] = {
+        {"as built", whole, size, 4, 1},
+        {"count one higher", whole, size, 5, 0},
+        {"count one lower", whole, size, 3, 0},
+        {"cut at a member boundary", whole.substr(0, blocks[2]), size, 4, 0},
+        {"cut inside a member's data", whole.substr(0, blocks[3] - 10), size, 4, 0},
+        {"cut, marker of the cut size", whole.substr(0, blocks[2]), static_cast<uint32_t>(blocks[2]), 4, 0},
+        {"a header bit flipped", flipped, size, 4, 0},
+        {"a byte behind the last member", whole + "x", size + 1, 4, 0},
+    };
+    for (const Case& c : cases) {
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+      use_file(path);
+      archive_view.archive_size = c.size;
+      EXPECT_EQ(archive_matches_marker(c.count), c.whole) << c.label << (solid ? ", solid" : "");
+    }
+  }
+}
+
+// A file the log could not name would be out of the removal's reach: it is
+// not created, and the error box says why.
+TEST_F(ExtractionTest, FileIsNotCreatedWhenItsLogLineCannotBeWritten) {
+  FILE* full = std::fopen("/dev/full", "wb");
+  if (!full) GTEST_SKIP() << "/dev/full is not available here";
+  AceWriter writer;
+  writer.add_bytes("a.txt", "a", 1, MEMBER_TIME);
+  use(writer);
+  use_as_install_log(full);
+  extract();
+  install_log_file = nullptr;
+  std::fclose(full);
+  EXPECT_FALSE(machine.exists("C:\\a.txt"));
+  ASSERT_EQ(shown_boxes.size(), 1u);
+  EXPECT_EQ(shown_boxes[0], std::string("error: Log file \"C:\\OS2\\INSTALL\\KXINST.LOG\" write failed (") +
+                                std::strerror(ENOSPC) + ")! Installation aborted!");
+  EXPECT_EQ(install_state, INSTALL_ABORTED);
 }
 }  // namespace

@@ -4,15 +4,27 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "config_sys.h"
 #include "install_header.h"
+#include "message_box.h"
 #include "os2_sandbox.h"
 #include "state.h"
 
 namespace {
+
+std::vector<std::string> boxes;
+void record_box(int kind, const char* text) {
+  boxes.push_back((kind == MESSAGE_BOX_ERROR ? "error: " : "message: ") + std::string(text));
+}
 
 void set_field(int n, const char* text) {
   free(install_header.text[n]);
@@ -26,8 +38,11 @@ class ConfigSysTest : public ::testing::Test {
     release_installer_header();
     log_ = tmpfile();
     install_log_file = log_;
+    boxes.clear();
+    set_message_box_display(record_box);
   }
   void TearDown() override {
+    set_message_box_display(nullptr);
     install_log_file = nullptr;
     fclose(log_);
     release_installer_header();
@@ -116,6 +131,10 @@ const EditCase EDIT_CASES[] = {
      "<CFAddLine>,C:\\CONFIG.SYS,MY PATH=Y;\r\n"},
     {"EmptyFieldsChangeNothing", 'C', "A\r\nB\r\n", "", "", "", "A\r\nB\r\n", ""},
     {"LineLongerThan8195CharactersStaysOneLine", 'C', LONG_LINE + "\r\nB\r\n", "", "", "", LONG_LINE + "\r\nB\r\n", ""},
+    {"EndOfFileByteStaysLast", 'C', "A\r\nB\r\n\x1A", "NEW", "", "", "A\r\nB\r\nNEW\r\n\x1A",
+     "<CFAddLine>,C:\\CONFIG.SYS,NEW\r\n"},
+    {"EndOfFileByteRightAfterTheLastLine", 'C', "A\r\nB\x1A", "NEW", "", "", "A\r\nB\r\nNEW\r\n\x1A",
+     "<CFAddLine>,C:\\CONFIG.SYS,NEW\r\n"},
     {"TextAfterLoneCarriageReturnIsKept", 'C', "REM one\rtwo\r\nB\n", "", "", "", "REM one\rtwo\r\nB\r\n", ""},
 };
 
@@ -149,25 +168,59 @@ TEST_F(ConfigSysTest, RunningTwiceLeavesOneCopy) {
   EXPECT_EQ(Os2Sandbox::read_file(config_host()), "A\r\nDEVICE=C:\\OS2\\QRXHELP.SYS\r\n");
 }
 
-TEST_F(ConfigSysTest, MissingConfigSysChangesAndLogsNothing) {
-  set_field(FIELD_CONFIG_LINES, "DEVICE=X");
-  EXPECT_EQ(apply_config_changes(), 1);
-  EXPECT_EQ(access(config_host().c_str(), F_OK), -1);
-  EXPECT_EQ(log_text(), "");
-  EXPECT_EQ(config_table.config_path, "");
+// A CONFIG.SYS that cannot be read or replaced stays as it was, the log
+// records no edit, and one box names the file, the reason and the lines to
+// add by hand.
+TEST_F(ConfigSysTest, FileThatCannotBeChangedIsToldWithTheLinesToAdd) {
+  struct Case {
+    const char* label;
+    const char* reason;
+    std::function<void(const std::string& host)> make;
+  };
+  const Case cases[] = {
+      {"missing", "the file does not exist", [](const std::string&) {}},
+      {"read-only", "the file is read-only",
+       [](const std::string& host) {
+         Os2Sandbox::write_file(host, "A\r\nSET QRXMODE=old\r\n");
+         chmod(host.c_str(), 0444);
+       }},
+      {"a folder", "it is a folder, not a file", [](const std::string& host) { mkdir(host.c_str(), 0755); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string host = config_host();
+    c.make(host);
+    const std::string before = access(host.c_str(), F_OK) == 0 && !std::filesystem::is_directory(host)
+                                   ? Os2Sandbox::read_file(host)
+                                   : "";
+    boxes.clear();
+    set_field(FIELD_CONFIG_LINES, "DEVICE=%BOOTDRIVE%:\\OS2\\QRXHELP.SYS");
+    set_field(FIELD_SET_ENTRIES, "QRXMODE,new,1");
+    EXPECT_EQ(apply_config_changes(), 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], std::string("message: C:\\CONFIG.SYS could not be changed: ") + c.reason +
+                            ".\n\nThe installation goes on without this change. Add these lines to "
+                            "C:\\CONFIG.SYS by hand, then restart the computer:\n\n"
+                            "DEVICE=C:\\OS2\\QRXHELP.SYS\nSET QRXMODE=new\n");
+    if (!before.empty()) {
+      EXPECT_EQ(Os2Sandbox::read_file(host), before);
+    }
+    EXPECT_EQ(access((host + ".new").c_str(), F_OK), -1);
+    EXPECT_EQ(log_text(), "");
+    chmod(host.c_str(), 0644);
+    std::filesystem::remove_all(host);
+  }
 }
 
-TEST_F(ConfigSysTest, ReadOnlyConfigSysStaysUntouched) {
-  Os2Sandbox::write_file(config_host(), "A\r\n");
-  FILESTATUS3 status{};
-  ASSERT_EQ(DosQueryPathInfo("C:\\CONFIG.SYS", FIL_STANDARD, &status, sizeof status), NO_ERROR);
-  status.attrFile |= FILE_READONLY;
-  ASSERT_EQ(DosSetPathInfo("C:\\CONFIG.SYS", FIL_STANDARD, &status, sizeof status, 0), NO_ERROR);
-  set_field(FIELD_CONFIG_LINES, "DEVICE=X");
-
+// Nothing is lost when the file holds every line already: no box.
+TEST_F(ConfigSysTest, ReadOnlyFileHoldingTheLinesAlreadyGivesNoBox) {
+  Os2Sandbox::write_file(config_host(), "DEVICE=C:\\OS2\\QRXHELP.SYS\r\nA\r\n");
+  chmod(config_host().c_str(), 0444);
+  set_field(FIELD_CONFIG_LINES, "DEVICE=%BOOTDRIVE%:\\OS2\\QRXHELP.SYS");
   EXPECT_EQ(apply_config_changes(), 1);
-  EXPECT_EQ(Os2Sandbox::read_file(config_host()), "A\r\n");
-  EXPECT_EQ(access((config_host() + ".new").c_str(), F_OK), -1);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(log_text(), "");
+  chmod(config_host().c_str(), 0644);
 }
 
 // The write runs in a child whose file-size limit makes it fail for real
@@ -180,11 +233,15 @@ TEST_F(ConfigSysTest, FailedWriteLeavesTheOldFileIntact) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    install_log_file = nullptr;
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {4096, 4096};
     setrlimit(RLIMIT_FSIZE, &limit);
-    _exit(apply_config_changes());
+    const int result = apply_config_changes();
+    // The box told why; the log recorded no edit.
+    _exit(result == 1 && boxes.size() == 1 && boxes[0].find(": File too large.") != std::string::npos &&
+                  log_text().empty()
+              ? 1
+              : 2);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
