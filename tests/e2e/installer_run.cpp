@@ -133,15 +133,28 @@ std::vector<std::string> Sandbox::machine_environment(const std::vector<std::str
 }
 
 InstallerRun Sandbox::run(const std::string& script, const std::vector<std::string>& env) const {
+  return run_program(DEMO_INSTALLER, script, env);
+}
+
+InstallerRun Sandbox::run_program(const std::string& program, const std::string& script,
+                                  const std::vector<std::string>& env) const {
   write_file(root_ / "script.rsp", script);
   fs::remove(transcript_path());
   std::vector<std::string> settings = {"OS2_PM=script", "OS2_PM_SCRIPT=" + (root_ / "script.rsp").string()};
   settings.insert(settings.end(), env.begin(), env.end());
   InstallerRun result;
-  result.exit_code = spawn_and_wait({DEMO_INSTALLER}, machine_environment(settings), root_ / "output");
+  result.exit_code = spawn_and_wait({program}, machine_environment(settings), output_path());
   result.transcript = slurp(transcript_path());
-  result.output = slurp(root_ / "output");
+  result.output = slurp(output_path());
   return result;
+}
+
+pid_t Sandbox::start(const std::string& script, const std::vector<std::string>& env) const {
+  write_file(root_ / "script.rsp", script);
+  fs::remove(transcript_path());
+  std::vector<std::string> settings = {"OS2_PM=script", "OS2_PM_SCRIPT=" + (root_ / "script.rsp").string()};
+  settings.insert(settings.end(), env.begin(), env.end());
+  return spawn({DEMO_INSTALLER}, machine_environment(settings), output_path());
 }
 
 pid_t Sandbox::start_in_window(const std::string& display, const std::vector<std::string>& env) const {

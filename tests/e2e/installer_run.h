@@ -33,6 +33,13 @@ class Sandbox {
   // Runs the demo installer playing `script`; `env` adds NAME=value settings
   // (OS2_PCI defaults to a supported display adapter).
   InstallerRun run(const std::string& script, const std::vector<std::string>& env = {}) const;
+  // The same with another installer program (a damaged copy, for instance).
+  InstallerRun run_program(const std::string& program, const std::string& script,
+                           const std::vector<std::string>& env = {}) const;
+  // Starts the demo installer playing `script` and returns at once with its
+  // process id (for runs that are killed); output goes to output_path().
+  pid_t start(const std::string& script, const std::vector<std::string>& env = {}) const;
+  fs::path output_path() const { return root_ / "output"; }
 
   // Starts the demo installer in real FLTK windows on X display `display`
   // and returns its process id; the transcript grows in transcript_path().

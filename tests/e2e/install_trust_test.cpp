@@ -1,0 +1,230 @@
+// The installer at the edges, end to end with the demo: a damaged
+// installer, a CONFIG.SYS that cannot be written, Exit the moment the
+// progress page shows, and runs killed at random moments of the extraction.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "installer_run.h"
+
+namespace {
+const std::string TO_PROGRESS = std::string(TO_INSTALL_TYPE) + "click 371\ndialog 339\nclick 371\ndialog 340\n";
+const std::string FINISH = "dialog 341\ncheck 368 on\nclick 371\n";
+const char LOG[] = "C:\\OS2\\INSTALL\\KXINST.LOG";
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Every file of the machine's drives by its OS/2 path, with its bytes, and
+// every folder (value "<folder>").
+std::map<std::string, std::string> machine_state(const Sandbox& machine) {
+  std::map<std::string, std::string> state;
+  const fs::path drives = machine.root() / "machine";
+  for (const auto& entry : fs::recursive_directory_iterator(drives)) {
+    const std::string relative = fs::relative(entry.path(), drives).string();
+    std::string os2 = relative.substr(0, 1) + ":\\" + (relative.size() > 2 ? relative.substr(2) : "");
+    for (char& c : os2)
+      if (c == '/') c = '\\';
+    state[os2] = entry.is_directory() ? "<folder>" : slurp(entry.path());
+  }
+  return state;
+}
+
+// The member headers of the demo's main package (the last archive of the
+// installer): offsets of its file headers.
+std::vector<size_t> main_package_members(const std::string& installer) {
+  std::vector<size_t> members;
+  const size_t marker = installer.find("KELPAX-ACE1");
+  if (marker == std::string::npos) return members;
+  auto u16 = [&](size_t at) {
+    return static_cast<size_t>(static_cast<uint8_t>(installer[at])) |
+           static_cast<size_t>(static_cast<uint8_t>(installer[at + 1])) << 8;
+  };
+  for (size_t at = installer.find('~', marker) + 1; at + 11 <= installer.size();) {
+    if (installer[at + 4] == 1) members.push_back(at);
+    const size_t data = (u16(at + 5) & 1) ? (u16(at + 7) | u16(at + 9) << 16) : 0;
+    at += 4 + u16(at + 2) + data;
+  }
+  return members;
+}
+
+std::vector<std::string> log_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+std::set<std::string> installed_files(const std::string& log) {
+  std::set<std::string> files;
+  for (const std::string& line : log_lines(log))
+    if (line.rfind("<FileInst>,", 0) == 0) files.insert(upper(line.substr(11)));
+  return files;
+}
+}  // namespace
+
+// Cut at a member boundary of the main package or with one bit of a member
+// header flipped, the installer refuses before it changes anything.
+TEST(InstallTrust, DamagedInstallerChangesNothing) {
+  const std::string installer = slurp(DEMO_INSTALLER);
+  const std::vector<size_t> members = main_package_members(installer);
+  ASSERT_GT(members.size(), 20u);
+  std::string flipped = installer;
+  flipped[members[16] + 35] ^= 0x01;
+  const std::pair<const char*, std::string> cases[] = {
+      {"cut at a member boundary", installer.substr(0, members[16])},
+      {"a header bit flipped", flipped},
+  };
+  for (const auto& [label, bytes] : cases) {
+    SCOPED_TRACE(label);
+    Sandbox machine;
+    const fs::path damaged = machine.root() / "damaged-setup";
+    std::ofstream(damaged, std::ios::binary) << bytes;
+    fs::permissions(damaged, fs::perms::owner_all);
+    const auto before = machine_state(machine);
+    const InstallerRun run = machine.run_program(damaged.string(), TO_PROGRESS +
+                                                                       "box ok Invalid archive file: installer\n"
+                                                                       "box ok Error unpacking files, Installer "
+                                                                       "may be corrupt!\n" +
+                                                                       FINISH);
+    ASSERT_EQ(run.exit_code, 0) << run.output << run.transcript;
+    EXPECT_EQ(run.transcript.find("delete"), std::string::npos) << run.transcript;
+    EXPECT_TRUE(machine_state(machine) == before) << "the machine changed";
+  }
+}
+
+// A read-only CONFIG.SYS stays as it is; a box names it, the reason and the
+// line to add, and the log records no edit that was not made.
+TEST(InstallTrust, ReadOnlyConfigSysIsToldAndNotLoggedAsChanged) {
+  Sandbox machine;
+  const std::string original = machine.read("C:\\CONFIG.SYS");
+  fs::permissions(machine.host("C:\\CONFIG.SYS"), fs::perms::owner_read | fs::perms::group_read);
+  const InstallerRun run = machine.run(TO_PROGRESS + "box ok could not be changed\n" + FINISH);
+  ASSERT_EQ(run.exit_code, 0) << run.output << run.transcript;
+  EXPECT_NE(run.transcript.find("C:\\\\CONFIG.SYS could not be changed: the file is read-only."), std::string::npos)
+      << run.transcript;
+  EXPECT_NE(run.transcript.find("DEVICE=C:\\\\OS2\\\\QRXHELP.SYS"), std::string::npos) << run.transcript;
+  EXPECT_EQ(machine.read("C:\\CONFIG.SYS"), original);
+  const auto sections = machine.log_sections();
+  ASSERT_EQ(sections.size(), 1u);
+  EXPECT_EQ(sections[0].find("<CF"), std::string::npos) << sections[0];
+  EXPECT_NE(sections[0].find("<WPSFolderAdd>"), std::string::npos);
+  EXPECT_EQ(sections[0].substr(sections[0].size() - 7), "<End>\r\n");
+}
+
+// Exit the moment the progress page shows is an abort, whatever the worker
+// has done by then.
+TEST(InstallTrust, ExitAtOnceOnTheProgressPageAborts) {
+  Sandbox machine;
+  const std::string original = machine.read("C:\\CONFIG.SYS");
+  const InstallerRun run = machine.run(TO_PROGRESS + "click 258\nbox ok User aborted installation!\n" +
+                                       "box yes Do you wish to delete the files that were already copied?\n" +
+                                       FINISH);
+  ASSERT_EQ(run.exit_code, 0) << run.output << run.transcript;
+  EXPECT_EQ(machine.read("C:\\CONFIG.SYS"), original);
+  EXPECT_FALSE(machine.exists("C:\\DESKTOP\\Veltrona Brightline 7.0"));
+  const auto sections = machine.log_sections();
+  ASSERT_EQ(sections.size(), 1u);
+  EXPECT_EQ(sections[0].substr(sections[0].size() - 18), "<Removed>\r\n<End>\r\n");
+  for (const std::string& file : installed_files(sections[0])) EXPECT_FALSE(machine.exists(file)) << file;
+}
+
+// Runs killed with SIGKILL at random moments of the extraction (seeded, so a
+// failure repeats): the log holds whole lines and names every file the run
+// left, and the next run completes and clears a killed run's private
+// folder.
+TEST(InstallTrust, KilledRunsLeaveALogThatNamesTheirFiles) {
+  std::mt19937 random(20261213);
+  constexpr int RUNS = 24;
+  const std::string express = std::string(TO_INSTALL_TYPE) + "click 371\n" + INSTALL_AND_FINISH;
+  for (int run = 0; run < RUNS; ++run) {
+    const int after_files = std::uniform_int_distribution<int>(0, 94)(random);
+    const int delay_us = std::uniform_int_distribution<int>(0, 3000)(random);
+    SCOPED_TRACE("run " + std::to_string(run) + ": killed " + std::to_string(delay_us) + " us after file " +
+                 std::to_string(after_files));
+    Sandbox machine;
+    const auto before = machine_state(machine);
+    const pid_t pid = machine.start(express);
+    ASSERT_GT(pid, 0);
+    const fs::path log_path = machine.host(LOG);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int status = 0;
+    bool ended = false;
+    for (;;) {
+      const std::string log = slurp(log_path);
+      size_t files = 0;
+      for (size_t at = 0; (at = log.find("<FileInst>", at)) != std::string::npos; ++at) ++files;
+      if (log.find("<Start>") != std::string::npos && static_cast<int>(files) >= after_files) break;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        ended = true;
+        break;
+      }
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << slurp(machine.output_path());
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    if (!ended) {
+      std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+      kill(pid, SIGKILL);
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    }
+
+    // Whole lines only, and every file the run left is named.
+    const std::string log = machine.read(LOG);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+    const std::set<std::string> named = installed_files(log);
+    for (const auto& [path, bytes] : machine_state(machine)) {
+      if (bytes == "<folder>" || before.count(path)) continue;
+      const std::string name = upper(path);
+      // What the wizard, the worker after the extraction and the product's
+      // setup command file write is not the extraction's to log.
+      if (name.find("\\KXW") != std::string::npos || name == upper(LOG) || name == "C:\\CONFIG.QRX" ||
+          name.rfind("C:\\DESKTOP\\", 0) == 0 || name == "C:\\QRX\\DISK\\SETUP.OUT")
+        continue;
+      EXPECT_TRUE(named.count(name)) << path << " is not in the log";
+    }
+
+    // The next run completes; its section starts a line of its own. A file
+    // the killed run had not finished carries the time of the kill, newer
+    // than its member: the person answers Yes to the question about it.
+    int unfinished = 0;
+    const auto recent = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+    for (const std::string& file : named)
+      if (fs::is_regular_file(machine.host(file)) && fs::last_write_time(machine.host(file)) > recent) ++unfinished;
+    // A private folder as a run killed while it showed the readme leaves it.
+    fs::create_directories(machine.host("C:\\") / "KXW00001.TMP");
+    std::ofstream(machine.host("C:\\") / "KXW00001.TMP" / "readme.txt") << "left behind";
+    std::string rerun = express;
+    for (int i = 0; i < unfinished; ++i) rerun.insert(rerun.find("dialog 341"), "dialog 269\nclick 265\n");
+    const InstallerRun again = machine.run(rerun);
+    ASSERT_EQ(again.exit_code, 0) << again.output << again.transcript;
+    const std::string after = machine.read(LOG);
+    const size_t head = after.rfind("[Veltrona Brightline]\r\n");
+    ASSERT_NE(head, std::string::npos);
+    EXPECT_TRUE(head == 0 || after.compare(head - 2, 2, "\r\n") == 0);
+    EXPECT_EQ(after.substr(after.size() - 7), "<End>\r\n");
+    for (const std::string& file : installed_files(after.substr(head))) EXPECT_TRUE(machine.exists(file)) << file;
+    for (const auto& entry : fs::directory_iterator(machine.host("C:\\")))
+      EXPECT_NE(upper(entry.path().filename().string()).rfind("KXW", 0), 0u) << "leftover " << entry.path();
+  }
+}
