@@ -20,6 +20,9 @@
 namespace {
 const std::string TO_PROGRESS = std::string(TO_INSTALL_TYPE) + "click 371\ndialog 339\nclick 371\ndialog 340\n";
 const std::string FINISH = "dialog 341\ncheck 368 on\nclick 371\n";
+// Up to Start Install, without waiting for the progress page: a box of the
+// worker may come before the page is active.
+const std::string TO_START = TO_PROGRESS.substr(0, TO_PROGRESS.rfind("dialog 340\n"));
 const char LOG[] = "C:\\OS2\\INSTALL\\KXINST.LOG";
 
 std::string slurp(const fs::path& path) {
@@ -102,7 +105,7 @@ TEST(InstallTrust, DamagedInstallerChangesNothing) {
     std::ofstream(damaged, std::ios::binary) << bytes;
     fs::permissions(damaged, fs::perms::owner_all);
     const auto before = machine_state(machine);
-    const InstallerRun run = machine.run_program(damaged.string(), TO_PROGRESS +
+    const InstallerRun run = machine.run_program(damaged.string(), TO_START +
                                                                        "box ok Invalid archive file: installer\n"
                                                                        "box ok Error unpacking files, Installer "
                                                                        "may be corrupt!\n" +
@@ -119,7 +122,7 @@ TEST(InstallTrust, ReadOnlyConfigSysIsToldAndNotLoggedAsChanged) {
   Sandbox machine;
   const std::string original = machine.read("C:\\CONFIG.SYS");
   fs::permissions(machine.host("C:\\CONFIG.SYS"), fs::perms::owner_read | fs::perms::group_read);
-  const InstallerRun run = machine.run(TO_PROGRESS + "box ok could not be changed\n" + FINISH);
+  const InstallerRun run = machine.run(TO_START + "box ok could not be changed\n" + FINISH);
   ASSERT_EQ(run.exit_code, 0) << run.output << run.transcript;
   EXPECT_NE(run.transcript.find("C:\\\\CONFIG.SYS could not be changed: the file is read-only."), std::string::npos)
       << run.transcript;
