@@ -8,9 +8,10 @@
 
 #include <cstdint>
 
-// Symbols of the largest alphabet (main: literals 0..255, repeat distances
-// 256..259, new distance classes 260..282).
-constexpr int ACE_MAX_SYMBOLS = 283;
+// Symbols of the largest alphabet of any method: the SOUND codes of method 2
+// (0..288). ACE 1.0's main alphabet has 283 (literals 0..255, repeat
+// distances 256..259, new distance classes 260..282).
+constexpr int ACE_MAX_SYMBOLS = 289;
 
 // Work space of the table builder.
 struct AceCodeWork {

@@ -1,0 +1,168 @@
+// The ACE 2.0 reader against the synthetic archives in ../shared/ace2-vectors
+// (every mode of method 2, solid archives, encryption, volumes, 64-bit
+// headers and recovery records), and its cipher against known values.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ace2_archive.h"
+#include "ace2_cipher.h"
+#include "ace2_decoder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kVectors = ACE2_VECTORS_DIR;
+const char kPassword[] = "secret";  // of the encrypted vectors (their MANIFEST.txt)
+
+std::vector<uint8_t> slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Decoded {
+  std::string name;
+  Ace2Result result;
+  std::vector<uint8_t> bytes;
+  uint32_t stored_crc;
+};
+
+// Decodes every member of the archive in order, as acetool test does.
+std::vector<Decoded> decode_all(const std::string& path, const std::string& password, std::string& error) {
+  std::vector<Decoded> out;
+  Ace2Archive archive;
+  if (!archive.open(path, error)) return out;
+  Ace2Decoder decoder;
+  AceCipher cipher;
+  uint32_t key[5];
+  ace_password_key(password, key);
+  cipher.set_key(key);
+  Ace2Member m;
+  int r;
+  while ((r = archive.next(m, error)) == 1) {
+    Decoded d{m.name, {}, {}, m.crc};
+    decoder.reserve_window(m.dictionary_bits());
+    d.result = decoder.decode(
+        archive.packed_input(m, m.encrypted() ? &cipher : nullptr), m.method, m.unpacked, [&](const uint8_t* p, size_t n) {
+          d.bytes.insert(d.bytes.end(), p, p + n);
+          return true;
+        });
+    out.push_back(std::move(d));
+  }
+  if (r == 0) error.clear();
+  return out;
+}
+
+class Ace2Vectors : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (!fs::is_directory(kVectors)) GTEST_SKIP() << "ACE 2.0 vectors not found at " << kVectors;
+  }
+};
+
+TEST_P(Ace2Vectors, EveryMemberDecodesToItsExpectedBytes) {
+  const std::string name = GetParam();
+  std::string error;
+  const std::vector<Decoded> members = decode_all(kVectors + "/" + name + ".ace", kPassword, error);
+  ASSERT_EQ(error, "");
+  const fs::path expected_dir = fs::path(kVectors) / "expected" / name;
+  size_t expected_count = 0;
+  for (const auto& e : fs::directory_iterator(expected_dir)) expected_count += e.is_regular_file();
+  EXPECT_EQ(members.size(), expected_count);
+  for (const Decoded& d : members) {
+    SCOPED_TRACE(d.name);
+    EXPECT_EQ(d.result.status, ACE2_OK);
+    EXPECT_EQ(d.result.crc, d.stored_crc);
+    EXPECT_TRUE(d.bytes == slurp(expected_dir / d.name)) << "bytes differ";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, Ace2Vectors,
+                         ::testing::Values("v01_lz", "v02_exe", "v03_delta", "v04_sound", "v05_pic",
+                                           "v06_solid_mixed", "v07_encrypted", "v08_multivol",
+                                           "v09_file64_recovery"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(Ace2Reader, WrongPasswordFailsEveryEncryptedMember) {
+  if (!fs::is_directory(kVectors)) GTEST_SKIP() << "ACE 2.0 vectors not found at " << kVectors;
+  std::string error;
+  const std::vector<Decoded> members = decode_all(kVectors + "/v07_encrypted.ace", "not the password", error);
+  ASSERT_FALSE(members.empty());
+  for (const Decoded& d : members)
+    EXPECT_TRUE(d.result.status != ACE2_OK || d.result.crc != d.stored_crc) << d.name;
+}
+
+TEST(Ace2Reader, MissingVolumeIsNamed) {
+  if (!fs::is_directory(kVectors)) GTEST_SKIP() << "ACE 2.0 vectors not found at " << kVectors;
+  const fs::path dir = fs::temp_directory_path() / ("ace2-volumes-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(kVectors) / "v08_multivol.ace", dir / "set.ace", fs::copy_options::overwrite_existing);
+  fs::copy_file(fs::path(kVectors) / "v08_multivol.c00", dir / "set.c00", fs::copy_options::overwrite_existing);
+  std::string error;
+  decode_all((dir / "set.ace").string(), kPassword, error);
+  fs::remove_all(dir);
+  EXPECT_NE(error.find("set.c01"), std::string::npos) << error;
+}
+
+TEST(Ace2Cipher, KnownValues) {
+  uint32_t key[5];
+  ace_password_key("123456789", key);
+  const uint32_t want_key[5] = {0xB70ECB9C, 0xC63C99E5, 0xF1E50085, 0x4E0246FE, 0x3571369E};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(key[i], want_key[i]) << i;
+
+  struct Case {
+    std::vector<uint8_t> in, out;
+    bool encrypt;
+  };
+  const Case cases[] = {
+      {std::vector<uint8_t>(8, 0xFF), {0xb7, 0x77, 0x46, 0x40, 0x35, 0x2e, 0x65, 0x72}, false},
+      {std::vector<uint8_t>(16, 0x37),
+       {0x09, 0x5f, 0xd0, 0x61, 0x7d, 0x1d, 0x68, 0xdd, 0x3e, 0x68, 0xe7, 0x56, 0x4a, 0x2a, 0x5f, 0xea},
+       false},
+      {std::vector<uint8_t>(16, 0),
+       {0x63, 0xa2, 0x5b, 0xfd, 0x6a, 0x8b, 0x6c, 0x95, 0x2d, 0x73, 0xc2, 0x62, 0x0a, 0xb3, 0xf2, 0xe2},
+       true},
+  };
+  for (const Case& c : cases) {
+    AceCipher cipher;
+    cipher.set_key(key);
+    if (c.encrypt) {
+      EXPECT_EQ(cipher.p[0], 0xCC3661E4u);
+    }
+    std::vector<uint8_t> data = c.in;
+    if (c.encrypt)
+      cipher.encrypt(data.data(), data.size());
+    else
+      cipher.decrypt(data.data(), data.size());
+    EXPECT_EQ(data, c.out);
+  }
+}
+
+TEST(Ace2Decoder, DamagedStreamsEndWithAnError) {
+  // Bytes that are no valid method-2 stream must end in a status, never a
+  // hang or a read outside the input.
+  Ace2Decoder decoder;
+  decoder.reserve_window(10);
+  for (int seed = 0; seed < 64; ++seed) {
+    std::vector<uint8_t> junk(257);
+    uint32_t x = 0x9E3779B9u * static_cast<uint32_t>(seed + 1);
+    for (uint8_t& b : junk) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+    size_t at = 0;
+    Ace2Input input = [&](uint8_t* out, size_t n) {
+      const size_t k = std::min(n, junk.size() - at);
+      std::copy_n(junk.data() + at, k, out);
+      at += k;
+      return static_cast<long>(k);
+    };
+    const Ace2Result r =
+        decoder.decode(input, ACE_METHOD_V2, 1 << 20, [](const uint8_t*, size_t) { return true; });
+    EXPECT_TRUE(r.status != ACE2_OK || r.produced == (1u << 20)) << seed;
+  }
+}
+
+}  // namespace
