@@ -639,6 +639,7 @@ struct Ace2Decoder::State {
       // Bytes held back by an EXE section go out unchanged before a section
       // of any other mode.
       if (mode.mode != kModeExe) flush_held();
+      const uint64_t before = generated();
       switch (mode.mode) {
         case kModeLz:
           have_next = lz_run(size - generated(), [&](const uint8_t* p, uint64_t n) { emit(p, n); }, &next);
@@ -657,6 +658,7 @@ struct Ace2Decoder::State {
           have_next = sound_run(size - generated(), &next);
           break;
       }
+      if (generated() != before) result.modes = static_cast<uint8_t>(result.modes | 1u << mode.mode);
     }
     flush_held();
   }
@@ -675,6 +677,8 @@ struct Ace2Decoder::State {
     }
   }
 };
+
+const char* const ACE2_MODE_NAMES[8] = {"LZ77", "DELTA", "EXE", "SOUND-1", "SOUND-2", "SOUND-3A", "SOUND-3B", "PIC"};
 
 Ace2Decoder::Ace2Decoder() : state_(std::make_unique<State>()) {}
 Ace2Decoder::~Ace2Decoder() = default;

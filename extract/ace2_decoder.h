@@ -36,7 +36,11 @@ struct Ace2Result {
   uint32_t crc = 0;         // CRC register over the bytes produced (raw, as archives store it)
   uint64_t produced = 0;
   bool output_failed = false;
+  uint8_t modes = 0;  // bit n set: a section of mode n was decoded (method 2)
 };
+
+// Names of the modes of method 2, by number.
+extern const char* const ACE2_MODE_NAMES[8];
 
 class Ace2Decoder {
  public:

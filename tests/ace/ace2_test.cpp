@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "ace2_archive.h"
@@ -163,6 +165,84 @@ TEST(Ace2Decoder, DamagedStreamsEndWithAnError) {
         decoder.decode(input, ACE_METHOD_V2, 1 << 20, [](const uint8_t*, size_t) { return true; });
     EXPECT_TRUE(r.status != ACE2_OK || r.produced == (1u << 20)) << seed;
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct ToolCase {
+  const char* what;
+  std::string arguments;  // {V} stands for the vectors folder, {T} for a fresh folder
+  int status;
+  const char* output;  // a part of what acetool prints
+};
+
+struct ToolRun {
+  int status;
+  std::string output;
+};
+
+ToolRun run_acetool(const std::string& arguments) {
+  const std::string command = std::string(ACETOOL_PATH) + " " + arguments + " 2>&1 </dev/null";
+  ToolRun r{-1, {}};
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+  const int status = pclose(pipe);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string expand(std::string text, const std::string& vectors, const std::string& folder) {
+  for (size_t at; (at = text.find("{V}")) != std::string::npos;) text.replace(at, 3, vectors);
+  for (size_t at; (at = text.find("{T}")) != std::string::npos;) text.replace(at, 3, folder);
+  return text;
+}
+
+TEST(Acetool2, Commands) {
+  if (!fs::is_directory(kVectors)) GTEST_SKIP() << "ACE 2.0 vectors not found at " << kVectors;
+  const ToolCase cases[] = {
+      {"modes listed", "list {V}/v06_solid_mixed.ace", 0, "m1 [LZ77+DELTA+EXE+SOUND-2+PIC]"},
+      {"volumes listed", "list --password secret {V}/v08_multivol.ace", 0, "(continues over volumes 0 to 2)"},
+      {"64-bit headers and recovery records", "test {V}/v09_file64_recovery.ace", 0, "all 2 members intact"},
+      {"password", "test --password secret {V}/v07_encrypted.ace", 0, "all 3 members intact"},
+      {"wrong password", "test --password wrong {V}/v07_encrypted.ace", 1, "wrong password"},
+      {"no password, no terminal", "test {V}/v07_encrypted.ace", 1, "no password e1"},
+      {"wrong password writes nothing", "extract --password wrong {V}/v07_encrypted.ace {T}/out", 1,
+       "e1: wrong password or damaged data; not written"},
+      {"missing volume named", "test --password secret {T}/set.ace", 1, "set.c01"},
+  };
+  for (const ToolCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = fs::temp_directory_path() / ("acetool2-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(kVectors) / "v08_multivol.ace", folder / "set.ace");
+    fs::copy_file(fs::path(kVectors) / "v08_multivol.c00", folder / "set.c00");
+    const ToolRun r = run_acetool(expand(c.arguments, kVectors, folder.string()));
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_NE(r.output.find(c.output), std::string::npos) << r.output;
+    if (fs::exists(folder / "out")) {
+      EXPECT_TRUE(fs::is_empty(folder / "out"));
+    }
+    fs::remove_all(folder);
+  }
+}
+
+TEST(Acetool2, ExtractsEveryVectorByteForByte) {
+  if (!fs::is_directory(kVectors)) GTEST_SKIP() << "ACE 2.0 vectors not found at " << kVectors;
+  const fs::path folder = fs::temp_directory_path() / ("acetool2-x-" + std::to_string(getpid()));
+  for (const char* name : {"v06_solid_mixed", "v07_encrypted", "v08_multivol"}) {
+    SCOPED_TRACE(name);
+    fs::remove_all(folder);
+    const ToolRun r = run_acetool("extract --password secret " + kVectors + "/" + name + ".ace " + folder.string());
+    EXPECT_EQ(r.status, 0) << r.output;
+    for (const auto& e : fs::directory_iterator(fs::path(kVectors) / "expected" / name))
+      EXPECT_TRUE(slurp(e.path()) == slurp(folder / e.path().filename())) << e.path().filename();
+  }
+  fs::remove_all(folder);
 }
 
 }  // namespace
