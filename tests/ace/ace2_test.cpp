@@ -209,7 +209,7 @@ TEST(Acetool2, Commands) {
       {"64-bit headers and recovery records", "test {V}/v09_file64_recovery.ace", 0, "all 2 members intact"},
       {"password", "test --password secret {V}/v07_encrypted.ace", 0, "all 3 members intact"},
       {"wrong password", "test --password wrong {V}/v07_encrypted.ace", 1, "wrong password"},
-      {"no password, no terminal", "test {V}/v07_encrypted.ace", 1, "no password e1"},
+      {"no password, no terminal", "test {V}/v07_encrypted.ace", 1, "e1: no password given"},
       {"wrong password writes nothing", "extract --password wrong {V}/v07_encrypted.ace {T}/out", 1,
        "e1: wrong password or damaged data; not written"},
       {"missing volume named", "test --password secret {T}/set.ace", 1, "set.c01"},

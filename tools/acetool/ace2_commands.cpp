@@ -130,7 +130,7 @@ bool intact(const Ace2Member& m, const Ace2Result& r) {
 
 // Why a member failed, as the person can act on it.
 const char* failure_text(const Ace2Member& m, const Ace2Result& r) {
-  if (r.status == ACE2_UNKNOWN_METHOD) return "unknown compression method";
+  if (r.status == ACE2_UNKNOWN_METHOD) return "unknown method";
   if (r.status == ACE2_READ_ERROR) return "read error";
   if (m.encrypted()) return "wrong password or damaged data";
   return r.status == ACE2_CORRUPT ? "damaged data" : "CRC error";
@@ -148,7 +148,7 @@ bool ace2_needed(const char* path) {
   Ace2Member m;
   int r;
   while ((r = archive.next(m, error)) == 1) {
-    if (m.type != ACE2_TYPE_FILE32 || m.method > 1 || m.encrypted() || m.segments.size() > 1 ||
+    if (m.type != ACE2_TYPE_FILE32 || m.method == ACE_METHOD_V2 || m.encrypted() || m.segments.size() > 1 ||
         m.dictionary_bits() > 20)
       return true;
   }
@@ -214,7 +214,7 @@ int ace2_test(const char* path, const char* password) {
     }
     const AceCipher* cipher = walk.keys.for_member(m);
     if (m.encrypted() && !cipher) {
-      std::printf("no password %s\n", name.c_str());
+      std::printf("encrypted   %s: no password given (--password)\n", name.c_str());
       ++bad;
       continue;
     }
