@@ -20,6 +20,7 @@
 #include "ace_readback.h"
 #include "ace_writer.h"
 #include "bench_corpus.h"
+#include "method2_speed.h"
 
 namespace fs = std::filesystem;
 
@@ -215,6 +216,7 @@ int main(int argc, char** argv) {
   }
   std::printf("decode + CRC: ACE %.3f s (%.1f MB/s), zlib %.3f s (%.1f MB/s), libdeflate %.3f s (%.1f MB/s)\n",
               ace_decode, mbps(ace_decode), zlib_decode, mbps(zlib_decode), deflate_decode, mbps(deflate_decode));
+  report_method2_speed();
 
   std::printf("decode_vs_zlib=%.3f decode_vs_libdeflate=%.3f size_vs_gzip9=%.3f size5_vs_gzip9=%.3f "
               "compress_speed_vs_gzip9=%.3f\n",
