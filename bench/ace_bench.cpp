@@ -1,10 +1,15 @@
 // ace-bench [FOLDER]: ACE compression (default level and level 5, solid)
 // against zlib level 9 on one corpus, and decompression with CRC of the ACE
 // archive against zlib's inflate with crc32 and against libdeflate. xz -9 and
-// zstd -19 sizes are printed for reference. The last line carries the ratios.
+// zstd -19 sizes are printed for reference, zstd -19's stream is decoded with
+// libzstd beside them, and the time of xz -9 is set against level 5. The last
+// line carries the ratios.
 #include <libdeflate.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -33,9 +38,11 @@ const char kUsage[] =
     "/usr/lib/x86_64-linux-gnu/libstdc++.so.6; or every file below FOLDER)\n"
     "with the ACE writer at the default level and at level 5 (solid archives)\n"
     "and with zlib at level 9, then times decompression with CRC: the ACE\n"
-    "decoder against zlib inflate + crc32 and libdeflate. Prints xz -9 and\n"
-    "zstd -19 sizes for reference. The last line holds the ratios (speed: ours\n"
-    "over theirs, higher is faster; size: ours over theirs, lower is smaller).\n";
+    "decoder against zlib inflate + crc32, libdeflate and libzstd (on zstd -19's\n"
+    "stream). Prints xz -9, zstd -19 and zstd -19 with a 1 MiB window (ACE's)\n"
+    "for reference, times xz -9 against level 5 and measures level 5's peak\n"
+    "memory. The last line holds the ratios (speed: ours over theirs, higher is\n"
+    "faster; size: ours over theirs, lower is smaller).\n";
 
 // Best of several rounds for every codec alike: on a shared machine a single
 // round says more about the neighbours than about the decoder.
@@ -81,14 +88,63 @@ bool ace_compress(const std::vector<CorpusFile>& corpus, int level, const fs::pa
   return true;
 }
 
-// Size of a command-line compressor's output over the corpus file, or 0.
-uint64_t tool_size(const char* command, const fs::path& input, const fs::path& output) {
+// Processor time the finished child processes used so far.
+double children_time() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// Size of a command-line compressor's output over the corpus file, or 0;
+// *seconds (when given) receives the processor time it took.
+uint64_t tool_size(const char* command, const fs::path& input, const fs::path& output, double* seconds = nullptr) {
   const std::string line = std::string(command) + " < '" + input.string() + "' > '" + output.string() +
                            "' 2>/dev/null";
+  const double t0 = children_time();
   if (std::system(line.c_str()) != 0) return 0;
+  if (seconds) *seconds = children_time() - t0;
   std::error_code ec;
   const auto size = fs::file_size(output, ec);
   return ec ? 0 : size;
+}
+
+// Resident memory of this process now, in bytes.
+uint64_t resident_now() {
+  std::ifstream statm("/proc/self/statm");
+  uint64_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Peak memory level 5 adds to a process that holds the corpus: measured in a
+// child, as its peak resident size over its resident size when it began.
+uint64_t level5_peak(const std::vector<CorpusFile>& corpus, const fs::path& tmp) {
+  std::error_code ec;
+  fs::create_directories(tmp / "peak", ec);
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return 0;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_fds[0]);
+    const uint64_t base = resident_now();
+    AceResult r;
+    uint64_t added = 0;
+    if (ace_compress(corpus, 5, tmp / "peak", r)) {
+      rusage u{};
+      getrusage(RUSAGE_SELF, &u);
+      const uint64_t peak = static_cast<uint64_t>(u.ru_maxrss) * 1024;
+      added = peak > base ? peak - base : 0;
+    }
+    if (write(pipe_fds[1], &added, sizeof added) != sizeof added) _exit(1);
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  uint64_t added = 0;
+  if (child < 0 || read(pipe_fds[0], &added, sizeof added) != sizeof added) added = 0;
+  close(pipe_fds[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  return added;
 }
 
 void print_size(const char* what, uint64_t size, uint64_t total) {
@@ -162,16 +218,22 @@ int main(int argc, char** argv) {
     std::ofstream out(raw, std::ios::binary);
     out.write(reinterpret_cast<const char*>(all.data()), static_cast<std::streamsize>(all.size()));
   }
-  const uint64_t xz_size = tool_size("xz -9 -T1 -c", raw, tmp / "corpus.xz");
+  double xz_seconds = 0;
+  const uint64_t xz_size = tool_size("xz -9 -T1 -c", raw, tmp / "corpus.xz", &xz_seconds);
   const uint64_t zstd_size = tool_size("zstd -19 -q -c", raw, tmp / "corpus.zst");
+  const uint64_t zstd20_size = tool_size("zstd -19 --zstd=wlog=20 -q -c", raw, tmp / "corpus20.zst");
   print_size("xz -9:", xz_size, total);
   print_size("zstd -19:", zstd_size, total);
+  print_size("zstd -19 wlog=20:", zstd20_size, total);
   print_size("zlib -9:", zsize, total);
   print_size("ACE level 3 (solid):", ace3.size, total);
   print_size("ACE level 5 (solid):", ace5.size, total);
   auto mbps = [&](double s) { return static_cast<double>(total) / 1e6 / s; };
   std::printf("compress time: zlib -9 %.3f s (%.1f MB/s), ACE level 3 %.3f s (%.1f MB/s), ACE level 5 %.3f s (%.1f MB/s)\n",
               zlib_seconds, mbps(zlib_seconds), ace3.seconds, mbps(ace3.seconds), ace5.seconds, mbps(ace5.seconds));
+  if (xz_size != 0) std::printf("compress time: xz -9 %.3f s (%.1f MB/s)\n", xz_seconds, mbps(xz_seconds));
+  const uint64_t peak5 = level5_peak(corpus, tmp);
+  std::printf("ACE level 5 peak memory: %.1f MiB above the corpus held in memory\n", peak5 / 1048576.0);
 
   // Decompression with CRC, best of a few rounds each.
   double ace_decode = 1e30, zlib_decode = 1e30, deflate_decode = 1e30;
@@ -210,18 +272,48 @@ int main(int argc, char** argv) {
     deflate_decode = std::min(deflate_decode, now() - t0);
   }
   libdeflate_free_decompressor(ld);
+  // libzstd on zstd -19's stream of the same corpus, with the CRC as the
+  // others (zstd's own checksum is another hash).
+  double zstd_decode = 0;
+  {
+    std::ifstream in(tmp / "corpus.zst", std::ios::binary);
+    const std::vector<uint8_t> zst((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ZSTD_DCtx* zd = ZSTD_createDCtx();
+    zstd_decode = 1e30;
+    for (int round = 0; round < DECODE_ROUNDS && !zst.empty(); ++round) {
+      t0 = now();
+      const size_t n = ZSTD_decompressDCtx(zd, out.data(), out.size(), zst.data(), zst.size());
+      if (ZSTD_isError(n) || n != total) {
+        std::fprintf(stderr, "ace-bench: libzstd failed\n");
+        return 1;
+      }
+      const uint32_t zstd_crc = libdeflate_crc32(0, out.data(), n);
+      zstd_decode = std::min(zstd_decode, now() - t0);
+      if (zstd_crc != zlib_crc) {
+        std::fprintf(stderr, "ace-bench: zlib and libzstd disagree\n");
+        return 1;
+      }
+    }
+    ZSTD_freeDCtx(zd);
+    if (zst.empty()) zstd_decode = 0;
+  }
   if (zlib_crc != deflate_crc) {
     std::fprintf(stderr, "ace-bench: zlib and libdeflate disagree\n");
     return 1;
   }
-  std::printf("decode + CRC: ACE %.3f s (%.1f MB/s), zlib %.3f s (%.1f MB/s), libdeflate %.3f s (%.1f MB/s)\n",
-              ace_decode, mbps(ace_decode), zlib_decode, mbps(zlib_decode), deflate_decode, mbps(deflate_decode));
+  std::printf("decode + CRC: ACE %.3f s (%.1f MB/s), zlib %.3f s (%.1f MB/s), libdeflate %.3f s (%.1f MB/s), "
+              "libzstd %.3f s (%.1f MB/s)\n",
+              ace_decode, mbps(ace_decode), zlib_decode, mbps(zlib_decode), deflate_decode, mbps(deflate_decode),
+              zstd_decode, zstd_decode > 0 ? mbps(zstd_decode) : 0.0);
   report_method2_speed();
 
   std::printf("decode_vs_zlib=%.3f decode_vs_libdeflate=%.3f size_vs_gzip9=%.3f size5_vs_gzip9=%.3f "
-              "compress_speed_vs_gzip9=%.3f\n",
+              "compress_speed_vs_gzip9=%.3f size5_vs_zstd19w20=%.3f level5_speed_vs_xz9=%.3f level5_peak_mib=%.1f "
+              "decode_vs_zstd=%.3f\n",
               zlib_decode / ace_decode, deflate_decode / ace_decode,
               static_cast<double>(ace3.size) / static_cast<double>(zsize),
-              static_cast<double>(ace5.size) / static_cast<double>(zsize), zlib_seconds / ace3.seconds);
+              static_cast<double>(ace5.size) / static_cast<double>(zsize), zlib_seconds / ace3.seconds,
+              zstd20_size ? static_cast<double>(ace5.size) / static_cast<double>(zstd20_size) : 0.0,
+              xz_size ? xz_seconds / ace5.seconds : 0.0, peak5 / 1048576.0, zstd_decode / ace_decode);
   return 0;
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Wall time of an unattended Express installation of the demo into a fresh
 # sandbox machine against tar -xzf of the same package files into a fresh
-# folder, measured alternately in one run. Prints the medians and, last,
-# install_vs_tar=X (median installation over median tar).
+# folder, and against tar -xf of the uncompressed files (the cost of writing
+# the files alone), measured alternately in one run. Prints the medians and,
+# last, install_vs_tar=X install_vs_untar=Y (median installation over median
+# tar).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,6 +50,7 @@ strip -o "$work/stub" "$build/installer-stub"
 installer=$work/brightline-setup
 echo "installer: $(( $(stat -c %s "$installer") / 1024 )) KiB (stripped stub of $(( $(stat -c %s "$work/stub") / 1024 )) KiB and the payload)"
 tar -czf "$work/main.tgz" -C "$package" .
+tar -cf "$work/main.tar" -C "$package" .
 echo "package: $(tar -tzf "$work/main.tgz" | grep -vc '/$') files in $(du -k "$work/main.tgz" | cut -f1) KiB (tar.gz)"
 
 now() { date +%s%N; }
@@ -65,13 +68,14 @@ install_once() {
   echo $(( (end - start) / 1000 ))
 }
 
+# tar_once FLAGS ARCHIVE
 tar_once() {
   local target=$work/tar
   rm -rf "$target"
   mkdir -p "$target"
   local start end
   start=$(now)
-  tar -xzf "$work/main.tgz" -C "$target"
+  tar "$1" "$2" -C "$target"
   end=$(now)
   echo $(( (end - start) / 1000 ))
 }
@@ -80,14 +84,19 @@ median() { sort -n | awk '{v[NR]=$1} END{if (NR%2) print v[(NR+1)/2]; else print
 
 # One warm-up of each, then alternate so that both see the same machine load.
 install_once >/dev/null
-tar_once >/dev/null
-ours=() theirs=()
+tar_once -xzf "$work/main.tgz" >/dev/null
+tar_once -xf "$work/main.tar" >/dev/null
+ours=() theirs=() plain=()
 for ((i = 0; i < runs; i++)); do
   ours+=("$(install_once)")
-  theirs+=("$(tar_once)")
+  theirs+=("$(tar_once -xzf "$work/main.tgz")")
+  plain+=("$(tar_once -xf "$work/main.tar")")
 done
 ours_median=$(printf '%s\n' "${ours[@]}" | median)
 tar_median=$(printf '%s\n' "${theirs[@]}" | median)
+untar_median=$(printf '%s\n' "${plain[@]}" | median)
 echo "install: median ${ours_median} us over $runs runs (${ours[*]})"
 echo "tar -xzf: median ${tar_median} us over $runs runs (${theirs[*]})"
-awk -v a="$ours_median" -v b="$tar_median" 'BEGIN{printf "install_vs_tar=%.2f\n", a / b}'
+echo "tar -xf (uncompressed): median ${untar_median} us over $runs runs (${plain[*]})"
+awk -v a="$ours_median" -v b="$tar_median" -v c="$untar_median" \
+  'BEGIN{printf "install_vs_tar=%.2f install_vs_untar=%.2f\n", a / b, a / c}'
