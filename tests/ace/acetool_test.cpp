@@ -2,51 +2,25 @@
 // its folder.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 #include "ace_builder.h"
 #include "library_walk.h"
+#include "run_program.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string output;  // standard output and standard error
-};
-
-ToolRun run(const std::string& arguments) {
-  std::string command = std::string(ACETOOL_PATH) + " " + arguments + " 2>&1";
-  ToolRun r{-1, {}};
-  FILE* pipe = popen(command.c_str(), "r");
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-  int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+ProgramRun run(const std::string& arguments) { return run_shell(std::string(ACETOOL_PATH) + " " + arguments); }
 
 class Acetool : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/acetool-test-XXXXXX";
-    root = mkdtemp(pattern);
-  }
-  void TearDown() override { fs::remove_all(root); }
-  std::string write(const std::string& name, const Bytes& bytes) {
-    std::string path = root + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
-    return path;
-  }
-  std::string root;
+  std::string write(const std::string& name, const Bytes& bytes) { return temp_.write(name, std::string(bytes.begin(), bytes.end())); }
+  TempFolder temp_;
+  const std::string root = temp_.path();
 };
 
 Bytes concat(std::initializer_list<Bytes> parts) {
@@ -63,15 +37,15 @@ TEST_F(Acetool, RealArchives) {
   for (const char* name : {"method1.ace", "method1-solid.ace"}) {
     std::string path = sample_path(name);
     if (path.empty()) GTEST_SKIP() << "../shared/ace-samples is absent";
-    ToolRun list = run("list " + path);
-    EXPECT_EQ(list.status, 0);
+    ProgramRun list = run("list " + path);
+    EXPECT_EQ(list.exit_code, 0);
     EXPECT_NE(list.output.find("0x304ef637"), std::string::npos) << list.output;
     EXPECT_NE(list.output.find("exe\\test.exe"), std::string::npos);
-    EXPECT_EQ(run("test " + path).status, 0);
+    EXPECT_EQ(run("test " + path).exit_code, 0);
     std::string out = root + "/" + name;
-    ASSERT_EQ(run("extract " + path + " " + out).status, 0);
+    ASSERT_EQ(run("extract " + path + " " + out).exit_code, 0);
     for (const char* file : {"exe/test.exe", "jpg/test.jpg", "Tect.txt.txt"})
-      EXPECT_TRUE(read_file(out + "/" + file) == read_file(sample_path(std::string("expected/") + file))) << file;
+      EXPECT_TRUE(file_bytes(out + "/" + file) == file_bytes(sample_path(std::string("expected/") + file))) << file;
     struct stat st;
     ASSERT_EQ(stat((out + "/Tect.txt.txt").c_str(), &st), 0);
     EXPECT_LT(st.st_mtime, time(nullptr) - 86400);  // the member's time, not now
@@ -111,11 +85,11 @@ TEST_F(Acetool, TestExitCodes) {
       {"empty file", Bytes(), 2, "not an ACE archive"},
   };
   for (const Case& c : cases) {
-    ToolRun r = run("test " + write("case.ace", c.archive));
-    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.output;
+    ProgramRun r = run("test " + write("case.ace", c.archive));
+    EXPECT_EQ(r.exit_code, c.status) << c.what << "\n" << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << "\n" << r.output;
   }
-  EXPECT_EQ(run("test " + root + "/missing.ace").status, 2);
+  EXPECT_EQ(run("test " + root + "/missing.ace").exit_code, 2);
 }
 
 TEST_F(Acetool, ExtractStaysInsideItsFolder) {
@@ -126,11 +100,11 @@ TEST_F(Acetool, ExtractStaysInsideItsFolder) {
   for (const char* name : {"..\\escaped.txt", "\\absolute.txt", "/rooted.txt", "C:\\drive.txt", "a\\..\\..\\up.txt",
                            "link\\through-link.txt", "sub\\dir\\kept.txt"})
     archive = concat({archive, file_block(stored_file(name, kText))});
-  ToolRun r = run("extract " + write("names.ace", archive) + " " + root + "/out");
-  EXPECT_EQ(r.status, 1) << r.output;
+  ProgramRun r = run("extract " + write("names.ace", archive) + " " + root + "/out");
+  EXPECT_EQ(r.exit_code, 1) << r.output;
   for (const char* refused : {"escaped.txt", "absolute.txt", "rooted.txt", "drive.txt", "up.txt", "through-link.txt"})
     EXPECT_NE(r.output.find(refused), std::string::npos) << refused;
-  EXPECT_TRUE(read_file(root + "/out/sub/dir/kept.txt") == kText);
+  EXPECT_TRUE(file_bytes(root + "/out/sub/dir/kept.txt") == kText);
   // Nothing but the archive, the output folder and the decoy folder (still
   // empty) exists outside.
   EXPECT_TRUE(fs::is_empty(root + "/elsewhere"));
@@ -140,10 +114,10 @@ TEST_F(Acetool, ExtractStaysInsideItsFolder) {
 }
 
 TEST_F(Acetool, HelpAndUsage) {
-  ToolRun help = run("--help");
-  EXPECT_EQ(help.status, 0);
+  ProgramRun help = run("--help");
+  EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.output.find("acetool extract ARCHIVE DIR"), std::string::npos);
-  EXPECT_EQ(run("test --help").status, 0);
-  EXPECT_EQ(run("frobnicate x").status, 2);
-  EXPECT_EQ(run("list").status, 2);
+  EXPECT_EQ(run("test --help").exit_code, 0);
+  EXPECT_EQ(run("frobnicate x").exit_code, 2);
+  EXPECT_EQ(run("list").exit_code, 2);
 }

@@ -69,7 +69,7 @@ TEST(Reference, RealArchives) {
   for (const char* name : {"method1.ace", "method1-solid.ace"}) {
     std::string path = sample_path(name);
     if (path.empty()) GTEST_SKIP() << "../shared/ace-samples is absent; real archives not compared";
-    expect_same_as_reference(read_file(path), name);
+    expect_same_as_reference(file_bytes(path), name);
   }
 }
 
@@ -103,7 +103,7 @@ TEST(Reference, DamagedArchives) {
   std::vector<Bytes> originals;
   for (const char* name : {"method1.ace", "method1-solid.ace"}) {
     std::string path = sample_path(name);
-    if (!path.empty()) originals.push_back(read_file(path));
+    if (!path.empty()) originals.push_back(file_bytes(path));
   }
   std::mt19937 rng(99);
   {

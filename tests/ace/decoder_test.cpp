@@ -55,7 +55,7 @@ class Samples : public ::testing::TestWithParam<const char*> {};
 TEST_P(Samples, DecodeToTheExpectedFiles) {
   std::string path = sample_path(GetParam());
   if (path.empty()) GTEST_SKIP() << "../shared/ace-samples is absent; real archives not checked";
-  WalkResult r = walk_archive(read_file(path));
+  WalkResult r = walk_archive(file_bytes(path));
   ASSERT_TRUE(r.found);
   ASSERT_EQ(r.members.size(), 5u);
   int files = 0;
@@ -68,7 +68,7 @@ TEST_P(Samples, DecodeToTheExpectedFiles) {
     std::string relative = m.name;
     for (char& c : relative)
       if (c == '\\') c = '/';
-    Bytes expected = read_file(sample_path("expected/" + relative));
+    Bytes expected = file_bytes(sample_path("expected/" + relative));
     EXPECT_TRUE(m.output == expected) << m.name;
     for (int n : m.chunk_sizes) EXPECT_LE(n, 1789 + 258);
     ++files;

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 
 #include "ace_header.h"
 #include "archive_view.h"
 #include "lz_decoder.h"
 #include "state.h"
+#include "test_files.h"
 
 WalkResult walk_archive(const Bytes& bytes, size_t start, size_t size, int window_bits) {
   WalkResult result;
@@ -71,7 +70,7 @@ std::string sample_path(const std::string& name) {
   return stat(path.c_str(), &st) == 0 ? path : std::string();
 }
 
-Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+Bytes file_bytes(const std::string& path) {
+  const std::string bytes = read_file(path);
+  return Bytes(bytes.begin(), bytes.end());
 }

@@ -34,4 +34,5 @@ WalkResult walk_archive(const Bytes& bytes, size_t start = 0, size_t size = SIZE
 
 // Path of a file in the real sample archives' folder; empty when absent.
 std::string sample_path(const std::string& name);
-Bytes read_file(const std::string& path);
+// A file's bytes, empty when it cannot be read.
+Bytes file_bytes(const std::string& path);

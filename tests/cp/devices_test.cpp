@@ -2,7 +2,7 @@
 // bus and absent; "\DEV\DOS$" restart; unknown devices and IOCtls.
 #include <cstdio>
 
-#include "cp_sandbox.h"
+#include "cp_test.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ struct Oemhlp {
 
 }  // namespace
 
-class Devices : public CpSandbox {};
+class Devices : public CpTest {};
 
 TEST_F(Devices, PciFromAFixture) {
   write_file(base_ + "/pci.txt",

@@ -3,17 +3,18 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
-#include "cp_sandbox.h"
+#include "cp_test.h"
 
 namespace {
 constexpr ULONG kReadShared = OPEN_SHARE_DENYNONE | OPEN_ACCESS_READONLY;
 constexpr ULONG kReadWrite = OPEN_SHARE_DENYWRITE | OPEN_ACCESS_READWRITE;
 }  // namespace
 
-class Files : public CpSandbox {};
+class Files : public CpTest {};
 
 TEST_F(Files, OpenFlagsDecideBetweenOpenCreateReplaceAndFail) {
   const struct {

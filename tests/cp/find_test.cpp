@@ -1,9 +1,10 @@
 // DosFindFirst / DosFindNext / DosFindClose: wildcards, attribute filters,
 // "." and "..", buffers and handles.
 #include <cstddef>
+#include <filesystem>
 #include <vector>
 
-#include "cp_sandbox.h"
+#include "cp_test.h"
 
 namespace {
 
@@ -31,10 +32,9 @@ std::string joined(const std::vector<std::string>& v) {
 
 }  // namespace
 
-class Find : public CpSandbox {
+class Find : public CpTest {
  protected:
   void SetUp() override {
-    CpSandbox::SetUp();
     for (const char* f : {"README", "a.c", "b.C", "ab.c", "Setup.CMD", "x.tar.gz", ".hidden"})
       write_file(c_ + "/Dir/" + f, "x");
     std::filesystem::create_directories(c_ + "/Dir/Sub");

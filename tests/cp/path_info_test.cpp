@@ -6,8 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
-#include "cp_sandbox.h"
+#include "cp_test.h"
 
 namespace {
 
@@ -51,10 +52,9 @@ time_t utc(int y, int mo, int d, int h, int mi, int s) {
 
 }  // namespace
 
-class PathInfo : public CpSandbox {
+class PathInfo : public CpTest {
  protected:
   void SetUp() override {
-    CpSandbox::SetUp();
     // Central European time with summer time: local stamps differ from UTC.
     setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
     tzset();

@@ -1,7 +1,9 @@
 // Path translation, letter case, drives and the current directory per drive.
-#include "cp_sandbox.h"
+#include <filesystem>
 
-class Paths : public CpSandbox {};
+#include "cp_test.h"
+
+class Paths : public CpTest {};
 
 TEST_F(Paths, ExistingComponentsMatchWithoutCaseNewOnesKeepTheirs) {
   write_file(c_ + "/Program Files/ReadMe.TXT", "x");

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "cp_sandbox.h"
+#include "cp_test.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ bool rexx_installed() {
 
 }  // namespace
 
-class Sessions : public CpSandbox {
+class Sessions : public CpTest {
  protected:
   // The record as the installer fills it to run its setup command file.
   APIRET start(const char* inputs, ULONG& session, PID& pid) {

@@ -1,7 +1,7 @@
 // Free space, system values, modules, memory and the error mode.
 #include <sys/statvfs.h>
 
-#include "cp_sandbox.h"
+#include "cp_test.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ unsigned long long free_mb(const FSALLOCATE& fs) {
 
 }  // namespace
 
-class System : public CpSandbox {};
+class System : public CpTest {};
 
 TEST_F(System, FreeSpaceComesFromTheHostOrTheSetting) {
   FSALLOCATE fs{};

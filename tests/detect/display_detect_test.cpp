@@ -6,7 +6,8 @@
 
 #include "display_detect.h"
 #include "os2.h"
-#include "os2_sandbox.h"
+#include "test_files.h"
+#include "test_machine.h"
 
 namespace {
 
@@ -32,24 +33,23 @@ const char PRODUCT_TABLE[] =
 class DetectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fixture_ = sandbox_.root() + "/pci.txt";
+    fixture_ = machine_.root() + "/pci.txt";
     enter_boot_root();
   }
-  void TearDown() override { unsetenv("OS2_PCI"); }
   void enter_boot_root() {
     DosSetDefaultDisk(3);
     DosSetCurrentDir("\\");
   }
   void bus(const std::string& functions) {
-    Os2Sandbox::write_file(fixture_, functions);
+    write_file(fixture_, functions);
     setenv("OS2_PCI", fixture_.c_str(), 1);
     os2_cp_reset();
     enter_boot_root();
   }
-  void table(const std::string& text) { Os2Sandbox::write_file(sandbox_.root() + "/C/driver.tab", text); }
+  void table(const std::string& text) { write_file(machine_.root() + "/C/driver.tab", text); }
   int32_t detect() { return detect_display_adapter(2, "install", "driver.tab"); }
 
-  Os2Sandbox sandbox_;
+  TestMachine machine_;
   std::string fixture_;
 };
 

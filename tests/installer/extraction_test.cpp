@@ -21,9 +21,11 @@
 #include "destination_output.h"
 #include "extraction_driver.h"
 #include "info_sink.h"
+#include "installer_state.h"
 #include "log_line.h"
 #include "os2.h"
 #include "state.h"
+#include "test_files.h"
 #include "test_machine.h"
 
 namespace fs = std::filesystem;
@@ -33,12 +35,6 @@ const char LOG[] = "C:\\OS2\\INSTALL\\KXINST.LOG";
 // 2001-02-03 04:05:06 as DOS date and time.
 constexpr uint32_t MEMBER_TIME = (21u << 25 | 2u << 21 | 3u << 16) | (4u << 11 | 5u << 5 | 3u);
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 std::string pattern_bytes(size_t size, unsigned seed) {
   std::string bytes(size, '\0');
@@ -92,6 +88,7 @@ class ExtractionTest : public ::testing::Test {
   }
 
   TestMachine machine;
+  InstallerState state;
   FILE* archive = nullptr;
 };
 
@@ -161,7 +158,7 @@ TEST_F(ExtractionTest, RealSampleArchives) {
     for (const char* member : {"exe\\test.exe", "jpg\\test.jpg", "Tect.txt.txt"}) {
       std::string expected = member;
       std::replace(expected.begin(), expected.end(), '\\', '/');
-      EXPECT_TRUE(machine.read(base + "\\" + member) == slurp((samples / "expected" / expected).string())) << member;
+      EXPECT_TRUE(machine.read(base + "\\" + member) == read_file((samples / "expected" / expected).string())) << member;
     }
     EXPECT_EQ(archive_view.files_done, 5u);
   }
@@ -199,7 +196,7 @@ TEST_F(ExtractionTest, DamagedDataGivesCrcErrorAndStops) {
   writer.add_bytes("second.txt", "second", 6, MEMBER_TIME);
   const std::string path = machine.root() + "/package.ace";
   ASSERT_EQ(writer.write(path), 0);
-  std::string bytes = slurp(path);
+  std::string bytes = read_file(path);
   const size_t at = bytes.find("first", bytes.find("first.txt") + 9);
   ASSERT_NE(at, std::string::npos);
   bytes[at] = 'F';

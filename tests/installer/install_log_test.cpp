@@ -8,6 +8,7 @@
 #include <string>
 
 #include "archive_view.h"
+#include "installer_state.h"
 #include "state.h"
 #include "test_machine.h"
 
@@ -21,6 +22,7 @@ class InstallLogTest : public ::testing::Test {
     remove_installed_files_of("Veltrona Brightline", "7.0");
   }
   TestMachine machine;
+  InstallerState state;
 };
 
 TEST_F(InstallLogTest, SectionsAreAppendedWithCrLfAndEndedOnce) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "installer_state.h"
 #include "state.h"
 #include "test_machine.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 TEST(MessageBoxes, ErrorBoxSetsTheFailureBeforeTheDisplayShowsIt) {
   TestMachine machine;
+  InstallerState state;
   static int state_seen = -1;
   static int failure_seen = -1;
   set_message_box_display([](int, const char*) {
@@ -25,6 +27,7 @@ TEST(MessageBoxes, ErrorBoxSetsTheFailureBeforeTheDisplayShowsIt) {
 
 TEST(MessageBoxes, TextsReachTheDisplayFormattedWholeAndMessagesChangeNoState) {
   TestMachine machine;
+  InstallerState state;
   const std::string long_name(5000, 'n');
   install_state = INSTALL_RUNNING;
   show_message_box("Copying %s!", long_name.c_str());

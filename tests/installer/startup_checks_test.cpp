@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "installer_state.h"
 #include "os2.h"
 #include "state.h"
 #include "test_machine.h"
@@ -43,6 +44,7 @@ TEST(StartupChecks, OperatingSystemLevelFromSyslevel) {
   };
   for (const auto& c : cases) {
     TestMachine machine;
+    InstallerState state;
     machine.write(SYSLEVEL, syslevel(c.version, c.csd));
     EXPECT_EQ(query_os_level(), c.expected) << c.csd;
   }
@@ -50,6 +52,7 @@ TEST(StartupChecks, OperatingSystemLevelFromSyslevel) {
 
 TEST(StartupChecks, UnreadableSyslevelPasses) {
   TestMachine machine;
+  InstallerState state;
   EXPECT_EQ(query_os_level(), 0x45u);  // no file
   const std::string full = syslevel(0x20, "XR020000");
   for (size_t size : {size_t{0}, size_t{20}, size_t{36}, size_t{37}, size_t{100}, full.size() - 1}) {
@@ -64,6 +67,7 @@ TEST(StartupChecks, UnreadableSyslevelPasses) {
 
 TEST(StartupChecks, SyslevelIsReadFromTheBootDrive) {
   TestMachine machine('D');
+  InstallerState state;
   machine.write(SYSLEVEL, syslevel(0x20, "XR020000"));
   EXPECT_EQ(query_os_level(), 0x45u);
   machine.write("D:\\OS2\\INSTALL\\SYSLEVEL.OS2", syslevel(0x20, "XR020000"));
@@ -72,6 +76,7 @@ TEST(StartupChecks, SyslevelIsReadFromTheBootDrive) {
 
 TEST(StartupChecks, BootDriveIsPatchedIntoEveryPath) {
   TestMachine machine('D');
+  InstallerState state;
   std::strcpy(install_base_path, "C:\\APPS\\PROD");
   patch_boot_drive_paths();
   EXPECT_STREQ(config_sys_path, "D:\\CONFIG.SYS");
@@ -84,6 +89,7 @@ TEST(StartupChecks, BootDriveIsPatchedIntoEveryPath) {
 
 TEST(StartupChecks, FreeSpaceInWholeMegabytes) {
   TestMachine machine;
+  InstallerState state;
   setenv("OS2_FREE_MB_C", "14", 1);
   os2_cp_reset();
   EXPECT_EQ(free_space_mb(3), 14u);
@@ -96,6 +102,7 @@ TEST(StartupChecks, FreeSpaceInWholeMegabytes) {
 
 TEST(StartupChecks, EnterBootRootAndSetDriveAndDirectory) {
   TestMachine machine('D');
+  InstallerState state;
   machine.write("C:\\WORK\\x", "");
   patch_boot_drive_paths();
   set_drive_and_directory("C:\\WORK");

@@ -1,10 +1,10 @@
-// Message boxes for the in-process tests: recorded, never shown. TestMachine
-// registers this display for its lifetime.
+// Message boxes for the in-process tests: recorded, never shown.
+// InstallerState registers this display for its lifetime.
 #include <string>
 #include <vector>
 
+#include "installer_state.h"
 #include "message_box.h"
-#include "test_machine.h"
 
 std::vector<std::string> shown_boxes;
 

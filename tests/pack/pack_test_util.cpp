@@ -1,26 +1,9 @@
 #include "pack_test_util.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "ace_headers.h"
-
-TempDir::TempDir() {
-  const char* base = getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/kx-pack-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data())) path = buf.data();
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  if (!path.empty()) std::filesystem::remove_all(path, ec);
-}
+#include "test_files.h"
 
 Bytes random_bytes(size_t n, uint32_t seed, uint8_t low, uint8_t high) {
   Bytes out(n);
@@ -61,8 +44,8 @@ Bytes write_and_read(const std::vector<TestMember>& members, const AceWriteOptio
   }
   const std::string path = dir + "/t.ace";
   EXPECT_EQ(writer.write(path), 0) << writer.error();
-  std::ifstream in(path, std::ios::binary);
-  Bytes archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = read_file(path);
+  Bytes archive(bytes.begin(), bytes.end());
   std::string error;
   EXPECT_EQ(ace_read_back(archive.data(), archive.size(), true, back, &error), 0) << error;
   return archive;

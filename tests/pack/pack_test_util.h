@@ -1,4 +1,4 @@
-// Helpers of the writer tests: test data, temporary folders, and archives
+// Helpers of the writer tests: test data and archives
 // written and read back through the extractor's decoder.
 #pragma once
 
@@ -10,13 +10,6 @@
 #include "ace_writer.h"
 
 using Bytes = std::vector<uint8_t>;
-
-// A fresh folder below $TMPDIR (or /tmp), removed with the object.
-struct TempDir {
-  TempDir();
-  ~TempDir();
-  std::string path;
-};
 
 // Deterministic pseudo-random bytes drawn from [low, high].
 Bytes random_bytes(size_t n, uint32_t seed, uint8_t low = 0, uint8_t high = 255);

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "pack_test_util.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -59,10 +60,10 @@ class EveryLevel : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(EveryLevel, EncoderBreakersReadBackExactly) {
   const auto [level, solid] = GetParam();
-  TempDir dir;
+  TempFolder dir;
   const auto members = breakers();
   AceReadArchive back;
-  write_and_read(members, opts(level, solid), dir.path, back);
+  write_and_read(members, opts(level, solid), dir.path(), back);
   expect_same(members, back);
   EXPECT_EQ(back.solid, solid);
   // Compressible members use LZ77; incompressible ones fall back to storing.
@@ -82,16 +83,16 @@ TEST(RoundTrip, MatchesAtTheDistanceClassBoundariesAreUsed) {
   for (int level : {1, 3, 5}) {
     for (uint32_t distance : {255u, 256u, 8191u, 8192u}) {
       SCOPED_TRACE(testing::Message() << "level " << level << " distance " << distance);
-      TempDir dir;
+      TempFolder dir;
       Bytes same = repeat_at(distance, distance, 64);
       Bytes other = same;
       const Bytes fresh = random_bytes(64, distance + 7, 128, 255);
       std::copy(fresh.begin(), fresh.end(), other.end() - 64);
       std::vector<TestMember> members1 = {{"data", same}}, members2 = {{"data", other}};
       AceReadArchive back1, back2;
-      write_and_read(members1, opts(level, false), dir.path, back1);
+      write_and_read(members1, opts(level, false), dir.path(), back1);
       expect_same(members1, back1);
-      write_and_read(members2, opts(level, false), dir.path, back2);
+      write_and_read(members2, opts(level, false), dir.path(), back2);
       expect_same(members2, back2);
       EXPECT_LT(back1.members[0].packed + 40, back2.members[0].packed);
     }
@@ -102,7 +103,7 @@ class WideWindow : public ::testing::TestWithParam<int> {};
 
 TEST_P(WideWindow, DataPastOneMebibyteWrapsTheWindow) {
   const int level = GetParam();
-  TempDir dir;
+  TempFolder dir;
   // A match at the longest distance, then more data so that the decoder's
   // window wraps, with text repeating across the wrap.
   Bytes data = repeat_at(1048575, 11, 64, 15);
@@ -113,20 +114,20 @@ TEST_P(WideWindow, DataPastOneMebibyteWrapsTheWindow) {
   data.insert(data.end(), text.begin(), text.begin() + 100000);
   std::vector<TestMember> members = {{"wide", data}};
   AceReadArchive back;
-  write_and_read(members, opts(level, false), dir.path, back);
+  write_and_read(members, opts(level, false), dir.path(), back);
   expect_same(members, back);
   EXPECT_EQ(back.members[0].method, 1);
 }
 
 TEST_P(WideWindow, SolidMembersReachIntoEarlierOnes) {
   const int level = GetParam();
-  TempDir dir;
+  TempFolder dir;
   const Bytes first = text_like(700000, 21);
   Bytes second = random_bytes(200000, 22, 0, 15);
   second.insert(second.end(), first.begin() + 300000, first.end());  // ~800 KB back
   std::vector<TestMember> members = {{"first", first}, {"second", second}, {"third", first}};
   AceReadArchive back;
-  write_and_read(members, opts(level, true), dir.path, back);
+  write_and_read(members, opts(level, true), dir.path(), back);
   expect_same(members, back);
   // The copy of "first"'s tail costs next to nothing in "second".
   EXPECT_LT(back.members[1].packed, 200000 / 2 + 20000);
@@ -137,11 +138,11 @@ INSTANTIATE_TEST_SUITE_P(Levels, WideWindow, ::testing::Values(1, 3, 5));
 TEST(RoundTrip, IdenticalSolidMembersCostAFewBytes) {
   for (int level : {1, 3, 5}) {
     SCOPED_TRACE(level);
-    TempDir dir;
+    TempFolder dir;
     const Bytes text = text_like(11484, 31);
     std::vector<TestMember> members = {{"a", text}, {"b", text}, {"c", text}};
     AceReadArchive back;
-    write_and_read(members, opts(level, true), dir.path, back);
+    write_and_read(members, opts(level, true), dir.path(), back);
     expect_same(members, back);
     EXPECT_LT(back.members[1].packed, 64u);
     EXPECT_LT(back.members[2].packed, 64u);
@@ -149,11 +150,11 @@ TEST(RoundTrip, IdenticalSolidMembersCostAFewBytes) {
 }
 
 TEST(RoundTrip, StoredMembersFeedTheSolidWindow) {
-  TempDir dir;
+  TempFolder dir;
   const Bytes noise = random_bytes(30000, 41);
   std::vector<TestMember> members = {{"noise", noise}, {"again", noise}};
   AceReadArchive back;
-  write_and_read(members, opts(3, true), dir.path, back);
+  write_and_read(members, opts(3, true), dir.path(), back);
   expect_same(members, back);
   EXPECT_EQ(back.members[0].method, 0);
   EXPECT_EQ(back.members[1].method, 1);
@@ -162,10 +163,10 @@ TEST(RoundTrip, StoredMembersFeedTheSolidWindow) {
 
 TEST(RoundTrip, StoreOptionStoresEverything) {
   for (bool solid : {false, true}) {
-    TempDir dir;
+    TempFolder dir;
     const auto members = breakers();
     AceReadArchive back;
-    write_and_read(members, opts(3, solid, true), dir.path, back);
+    write_and_read(members, opts(3, solid, true), dir.path(), back);
     expect_same(members, back);
     for (const AceReadMember& m : back.members) {
       EXPECT_EQ(m.method, 0);
@@ -177,11 +178,11 @@ TEST(RoundTrip, StoreOptionStoresEverything) {
 TEST(RoundTrip, LongZeroRunsGiveSingleSymbolBlocks) {
   // Past the first block every symbol is the same repeat with the same
   // length: both tables of those blocks hold a lone symbol.
-  TempDir dir;
+  TempFolder dir;
   std::vector<TestMember> members = {{"zeros", Bytes(32767u * 257u + 5000u, 0)}};
   for (int level : {3, 5}) {
     AceReadArchive back;
-    write_and_read(members, opts(level, false), dir.path, back);
+    write_and_read(members, opts(level, false), dir.path(), back);
     expect_same(members, back);
     EXPECT_LT(back.members[0].packed, 20000u);
   }

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "pack_test_util.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -41,13 +42,13 @@ TEST(AceWriter, RefusesNamesThatDifferOnlyInCase) {
 }
 
 TEST(AceWriter, HeadersCarryTheFormatFields) {
-  TempDir dir;
+  TempFolder dir;
   for (bool solid : {false, true}) {
     AceWriteOptions o;
     o.solid = solid;
     std::vector<TestMember> members = {{"sub", {}, true}, {"sub/file.txt", text_like(5000, 1)}};
     AceReadArchive back;
-    const Bytes a = write_and_read(members, o, dir.path, back);
+    const Bytes a = write_and_read(members, o, dir.path(), back);
     ASSERT_GT(a.size(), 40u);
     EXPECT_EQ(std::string(a.begin() + 7, a.begin() + 14), "**ACE**");
     EXPECT_EQ(a[4], 0);                                 // main header
@@ -83,8 +84,8 @@ TEST(AceWriter, DosTimeInLocalTime) {
 }
 
 TEST(AceCreateFromDir, ArchivesTheTreeInOrderAndSkipsLinks) {
-  TempDir dir;
-  const std::string src = dir.path + "/src";
+  TempFolder dir;
+  const std::string src = dir.path() + "/src";
   fs::create_directories(src + "/b/inner");
   fs::create_directories(src + "/a.dir");
   write_file(src + "/z.txt", "zzz");
@@ -95,7 +96,7 @@ TEST(AceCreateFromDir, ArchivesTheTreeInOrderAndSkipsLinks) {
   chmod((src + "/z.txt").c_str(), 0444);
 
   size_t count = 0;
-  const std::string archive = dir.path + "/tree.ace";
+  const std::string archive = dir.path() + "/tree.ace";
   ASSERT_EQ(ace_create_from_dir(archive, src, AceWriteOptions{}, &count), 0);
   EXPECT_EQ(count, 7u);
   AceReadArchive back;
@@ -115,27 +116,27 @@ TEST(AceCreateFromDir, ArchivesTheTreeInOrderAndSkipsLinks) {
 }
 
 TEST(AceCreateFromDir, FailuresLeaveNoArchive) {
-  TempDir dir;
-  EXPECT_EQ(ace_create_from_dir(dir.path + "/x.ace", dir.path + "/missing", AceWriteOptions{}), 1);
-  EXPECT_FALSE(fs::exists(dir.path + "/x.ace"));
-  fs::create_directories(dir.path + "/src");
-  write_file(dir.path + "/src/f", "data");
-  EXPECT_EQ(ace_create_from_dir(dir.path + "/no/such/folder/x.ace", dir.path + "/src", AceWriteOptions{}), 1);
-  write_file(dir.path + "/src/back\\slash", "data");
-  EXPECT_EQ(ace_create_from_dir(dir.path + "/y.ace", dir.path + "/src", AceWriteOptions{}), 1);
-  EXPECT_FALSE(fs::exists(dir.path + "/y.ace"));
+  TempFolder dir;
+  EXPECT_EQ(ace_create_from_dir(dir.path() + "/x.ace", dir.path() + "/missing", AceWriteOptions{}), 1);
+  EXPECT_FALSE(fs::exists(dir.path() + "/x.ace"));
+  fs::create_directories(dir.path() + "/src");
+  write_file(dir.path() + "/src/f", "data");
+  EXPECT_EQ(ace_create_from_dir(dir.path() + "/no/such/folder/x.ace", dir.path() + "/src", AceWriteOptions{}), 1);
+  write_file(dir.path() + "/src/back\\slash", "data");
+  EXPECT_EQ(ace_create_from_dir(dir.path() + "/y.ace", dir.path() + "/src", AceWriteOptions{}), 1);
+  EXPECT_FALSE(fs::exists(dir.path() + "/y.ace"));
 }
 
 TEST(AceWriter, HostFileThatVanishedIsAnError) {
-  TempDir dir;
-  write_file(dir.path + "/f", "data");
+  TempFolder dir;
+  write_file(dir.path() + "/f", "data");
   AceWriter w;
-  ASSERT_EQ(w.add_file("f", dir.path + "/f"), 0);
-  fs::remove(dir.path + "/f");
-  EXPECT_EQ(w.write(dir.path + "/a.ace"), 1);
+  ASSERT_EQ(w.add_file("f", dir.path() + "/f"), 0);
+  fs::remove(dir.path() + "/f");
+  EXPECT_EQ(w.write(dir.path() + "/a.ace"), 1);
   EXPECT_NE(w.error().find("cannot open"), std::string::npos);
-  EXPECT_FALSE(fs::exists(dir.path + "/a.ace"));
-  EXPECT_FALSE(fs::exists(dir.path + "/a.ace.tmp"));
+  EXPECT_FALSE(fs::exists(dir.path() + "/a.ace"));
+  EXPECT_FALSE(fs::exists(dir.path() + "/a.ace.tmp"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "run_program.h"
 #include "temp_folder.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -34,7 +35,7 @@ TEST(DemoFiles, MainPackageHas104MembersOf14Point8MiB) {
     if (!entry.is_regular_file()) continue;
     ++files;
     bytes += entry.file_size();
-    ++contents[read_bytes(entry.path().string())];
+    ++contents[read_file(entry.path().string())];
   }
   EXPECT_EQ(members, 104u);
   EXPECT_EQ(files, 95u);
@@ -54,7 +55,7 @@ TEST(DemoFiles, MiscPackageAndDriverTableFormat) {
   for (const auto& entry : fs::directory_iterator(kFiles / "misc")) names.insert(entry.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"driver.tab", "license.txt", "readme.txt", "whatsnew.txt"}));
 
-  std::string table = read_bytes((kFiles / "misc/driver.tab").string());
+  std::string table = read_file((kFiles / "misc/driver.tab").string());
   std::map<char, int> flags;
   std::set<std::string> ids;
   int comments = 0;
@@ -92,14 +93,14 @@ TEST(DemoFiles, MiscPackageAndDriverTableFormat) {
 
 TEST(DemoFilesE2e, SetupCommandFileLeavesItsRecord) {
   if (demo_missing()) GTEST_SKIP() << "demo files not generated in " << kFiles;
-  if (run_program("command -v regina").exit_code != 0) GTEST_SKIP() << "Regina REXX is not installed";
+  if (run_shell("command -v regina").exit_code != 0) GTEST_SKIP() << "Regina REXX is not installed";
   TempFolder temp;
   fs::copy_file(kFiles / "main/USERDIR/disk/setup.cmd", temp / "setup.cmd");
-  std::string setup = read_bytes(temp / "setup.cmd");
+  std::string setup = read_file(temp / "setup.cmd");
   EXPECT_EQ(setup.rfind("/*", 0), 0u) << "a REXX command file starts with a comment";
-  ProgramRun run = run_program("cd " + shell_quoted(temp.path().string()) + " && regina " + shell_quoted(temp / "setup.cmd") + " qrx ");
+  ProgramRun run = run_shell("cd " + shell_quoted(temp.path()) + " && regina " + shell_quoted(temp / "setup.cmd") + " qrx ");
   ASSERT_EQ(run.exit_code, 0) << run.output;
-  std::string record = read_bytes(temp / "SETUP.OUT");
+  std::string record = read_file(temp / "SETUP.OUT");
   EXPECT_NE(record.find("mode: qrx"), std::string::npos) << record;
   EXPECT_NE(record.find("status: driver activated"), std::string::npos) << record;
 }

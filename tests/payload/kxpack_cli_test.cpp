@@ -7,6 +7,7 @@
 
 #include "run_program.h"
 #include "temp_folder.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -41,35 +42,35 @@ TEST(KxpackCli, BuildInfoTestAndTheStubReadsItBack) {
   TempFolder temp;
   std::string description = write_fixture(temp);
   std::string installer = temp / "setup";
-  ProgramRun built = run_program(kxpack("build " + shell_quoted(description) + " -o " + shell_quoted(installer) + " --stub " +
+  ProgramRun built = run_shell(kxpack("build " + shell_quoted(description) + " -o " + shell_quoted(installer) + " --stub " +
                                         shell_quoted(kTestStub)));
   ASSERT_EQ(built.exit_code, 0) << built.output;
   EXPECT_NE(built.output.find("wrote " + installer), std::string::npos) << built.output;
 
   // The stub finds its own payload as the installer does.
-  ProgramRun stub = run_program(shell_quoted(installer));
+  ProgramRun stub = run_shell(shell_quoted(installer));
   ASSERT_EQ(stub.exit_code, 0) << stub.output;
   for (const char* line : {"field 2: Installing Test\n", "field 10: DEVICE=%BOOTDRIVE%:\\OS2\\TEST.SYS\n",
                            "field 8: \n", "field 12: 275\n", "field 13: 2\n", "name 1: Main\n", "package 0: files 2,",
                            "package 1: files 5,"})
     EXPECT_NE(stub.output.find(line), std::string::npos) << line << "\n" << stub.output;
 
-  ProgramRun info = run_program(kxpack("info " + shell_quoted(installer)));
+  ProgramRun info = run_shell(kxpack("info " + shell_quoted(installer)));
   ASSERT_EQ(info.exit_code, 0) << info.output;
   for (const char* text : {"field  2  window title       Installing Test\n", "field 13  package count      2\n",
                            "marker        \"KELPAX-ACE02-", "files         5\n", "solid         yes\n",
                            "solid         no\n"})
     EXPECT_NE(info.output.find(text), std::string::npos) << text << "\n" << info.output;
 
-  ProgramRun test = run_program(kxpack("test " + shell_quoted(installer)));
+  ProgramRun test = run_shell(kxpack("test " + shell_quoted(installer)));
   EXPECT_EQ(test.exit_code, 0) << test.output;
   EXPECT_NE(test.output.find("all packages are intact"), std::string::npos) << test.output;
 
   // A flipped byte in the last archive's data is found.
-  std::string bytes = read_bytes(installer);
+  std::string bytes = read_file(installer);
   bytes[bytes.size() - 20] ^= 0x5A;
   temp.write("damaged", bytes);
-  ProgramRun damaged = run_program(kxpack("test " + shell_quoted(temp / "damaged")));
+  ProgramRun damaged = run_shell(kxpack("test " + shell_quoted(temp / "damaged")));
   EXPECT_EQ(damaged.exit_code, 1) << damaged.output;
   EXPECT_NE(damaged.output.find("the installer is damaged"), std::string::npos) << damaged.output;
 }
@@ -79,24 +80,24 @@ TEST(KxpackCli, DefaultStubIsInstallerStubBesideKxpack) {
   std::string description = write_fixture(temp);
   fs::create_directories(temp / "bin");
   fs::copy_file(kKxpack, temp / "bin/kxpack");
-  ProgramRun missing = run_program(shell_quoted(temp / "bin/kxpack") + " build " + shell_quoted(description) + " -o " +
+  ProgramRun missing = run_shell(shell_quoted(temp / "bin/kxpack") + " build " + shell_quoted(description) + " -o " +
                                    shell_quoted(temp / "setup"));
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_NE(missing.output.find("cannot read the stub " + (temp / "bin/installer-stub")), std::string::npos)
       << missing.output;
 
   fs::copy_file(kTestStub, temp / "bin/installer-stub");
-  ProgramRun built = run_program(shell_quoted(temp / "bin/kxpack") + " build " + shell_quoted(description) + " -o " +
+  ProgramRun built = run_shell(shell_quoted(temp / "bin/kxpack") + " build " + shell_quoted(description) + " -o " +
                                  shell_quoted(temp / "setup") + " --quiet");
   ASSERT_EQ(built.exit_code, 0) << built.output;
   EXPECT_EQ(built.output, "");
-  EXPECT_EQ(run_program(shell_quoted(temp / "setup")).exit_code, 0);
+  EXPECT_EQ(run_shell(shell_quoted(temp / "setup")).exit_code, 0);
 }
 
 TEST(KxpackCli, RefusalsAndUsageErrors) {
   TempFolder temp;
   std::string description = write_fixture(temp, "Installing Test-Product");
-  ProgramRun refused = run_program(kxpack("build " + shell_quoted(description) + " -o " + shell_quoted(temp / "setup") +
+  ProgramRun refused = run_shell(kxpack("build " + shell_quoted(description) + " -o " + shell_quoted(temp / "setup") +
                                           " --stub " + shell_quoted(kTestStub)));
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_NE(refused.output.find("header field 2 (window title, key \"title\") contains '-'"), std::string::npos)
@@ -106,7 +107,7 @@ TEST(KxpackCli, RefusalsAndUsageErrors) {
   // A plain marker text in the stub: the program itself names it.
   temp.write("plain-stub", "#!/bin/sh\necho KELPAX-HEADER\n");
   std::string good = write_fixture(temp);
-  ProgramRun stub = run_program(kxpack("build " + shell_quoted(good) + " -o " + shell_quoted(temp / "setup") + " --stub " +
+  ProgramRun stub = run_shell(kxpack("build " + shell_quoted(good) + " -o " + shell_quoted(temp / "setup") + " --stub " +
                                        shell_quoted(temp / "plain-stub")));
   EXPECT_EQ(stub.exit_code, 1);
   EXPECT_NE(stub.output.find("plain-stub contains a marker text in plain form"), std::string::npos) << stub.output;
@@ -126,12 +127,12 @@ TEST(KxpackCli, RefusalsAndUsageErrors) {
       {"info /nonexistent/setup", 1, "cannot open /nonexistent/setup"},
   };
   for (const Case& c : cases) {
-    ProgramRun run = run_program(kxpack(c.args));
+    ProgramRun run = run_shell(kxpack(c.args));
     EXPECT_EQ(run.exit_code, c.exit_code) << c.args << "\n" << run.output;
     EXPECT_NE(run.output.find(c.text), std::string::npos) << c.args << "\n" << run.output;
   }
   // A file without a payload: the installer would end with code 2.
-  ProgramRun plain = run_program(kxpack("test " + shell_quoted(kTestStub)));
+  ProgramRun plain = run_shell(kxpack("test " + shell_quoted(kTestStub)));
   EXPECT_EQ(plain.exit_code, 1);
   EXPECT_NE(plain.output.find("no installer header"), std::string::npos) << plain.output;
 }
@@ -150,9 +151,9 @@ TEST(KxpackCli, TestStubExitCodesFollowTheInstaller) {
        "The marker of package 0 is not terminated"},
   };
   for (const Case& c : cases) {
-    std::string program = temp.write("stub", read_bytes(kTestStub) + c.payload);
+    std::string program = temp.write("stub", read_file(kTestStub) + c.payload);
     fs::permissions(program, fs::perms::owner_all);
-    ProgramRun run = run_program(shell_quoted(program));
+    ProgramRun run = run_shell(shell_quoted(program));
     EXPECT_EQ(run.exit_code, c.exit_code) << c.payload << "\n" << run.output;
     EXPECT_NE(run.output.find(c.text), std::string::npos) << run.output;
   }
@@ -161,9 +162,9 @@ TEST(KxpackCli, TestStubExitCodesFollowTheInstaller) {
 TEST(DemoInstaller, PassesKxpackTestAndShowsItsTwoPackages) {
   const std::string demo = DEMO_INSTALLER_PATH;
   if (!fs::exists(demo)) GTEST_SKIP() << "the demo installer " << demo << " is not built";
-  ProgramRun test = run_program(kxpack("test " + shell_quoted(demo)));
+  ProgramRun test = run_shell(kxpack("test " + shell_quoted(demo)));
   EXPECT_EQ(test.exit_code, 0) << test.output;
-  ProgramRun info = run_program(kxpack("info " + shell_quoted(demo)));
+  ProgramRun info = run_shell(kxpack("info " + shell_quoted(demo)));
   ASSERT_EQ(info.exit_code, 0) << info.output;
   for (const char* text : {"name          Misc. Files\n  marker        \"KELPAX-ACE04-",
                            "files         4\n", "name          QRX Main Package\n  marker        \"KELPAX-ACE1104-",

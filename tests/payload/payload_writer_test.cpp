@@ -16,6 +16,7 @@
 #include "payload_file.h"
 #include "payload_writer.h"
 #include "temp_folder.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -101,7 +102,7 @@ TEST(PayloadDescription, ReadsFieldsContinuationsAndPackages) {
   EXPECT_EQ(d.fields[8], "");
   ASSERT_EQ(d.packages.size(), 2u);
   EXPECT_EQ(d.packages[0].name, "Misc. Files");
-  EXPECT_EQ(d.packages[0].folder, (temp.path() / "misc").string());
+  EXPECT_EQ(d.packages[0].folder, temp / "misc");
   EXPECT_FALSE(d.packages[0].solid);
   EXPECT_EQ(d.packages[1].archive, "/abs/main.ace");
 }
@@ -159,8 +160,8 @@ TEST(PayloadWriter, RoundTripThroughTheInstallersReadingSide) {
   struct stat status;
   ASSERT_EQ(stat(f.output.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0111, 0111u);
-  std::string bytes = read_bytes(f.output);
-  EXPECT_EQ(bytes.compare(0, 3017, read_bytes(f.stub)), 0);
+  std::string bytes = read_file(f.output);
+  EXPECT_EQ(bytes.compare(0, 3017, read_file(f.stub)), 0);
   EXPECT_EQ(bytes.substr(3017, 13), "KELPAX-HEADER");
 
   PayloadFile file(bytes);
@@ -187,7 +188,7 @@ TEST(PayloadWriter, RoundTripThroughTheInstallersReadingSide) {
     archive.resize(size);
     EXPECT_EQ(archive.substr(7, 7), "**ACE**") << n;
     if (n == 2) {
-      EXPECT_EQ(archive, read_bytes(ready));
+      EXPECT_EQ(archive, read_file(ready));
     }
 
     ArchiveSummary summary;

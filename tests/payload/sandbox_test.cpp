@@ -9,6 +9,7 @@
 
 #include "run_program.h"
 #include "temp_folder.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -40,9 +41,9 @@ TEST(Sandbox, LevelFileForEachVersionAndFixPak) {
                {"--version 4.0 --fixpak 5", 0x40 | 5 << 16}, {"--version 2.1", 0x21}, {"--version 4.5 --fixpak 123", 0x45 | 123 << 16}};
   for (const Case& c : cases) {
     TempFolder temp;
-    ProgramRun run = run_program(shell_quoted(kScript) + " " + shell_quoted(temp / "m") + " " + c.args);
+    ProgramRun run = run_shell(shell_quoted(kScript) + " " + shell_quoted(temp / "m") + " " + c.args);
     ASSERT_EQ(run.exit_code, 0) << c.args << "\n" << run.output;
-    std::string level = read_bytes(temp / "m/C/OS2/INSTALL/SYSLEVEL.OS2");
+    std::string level = read_file(temp / "m/C/OS2/INSTALL/SYSLEVEL.OS2");
     EXPECT_EQ(level.size(), 37u + 128u);
     EXPECT_EQ(level.substr(2, 8), "SYSLEVEL");
     EXPECT_EQ(os_level(level), c.level) << c.args;
@@ -51,12 +52,12 @@ TEST(Sandbox, LevelFileForEachVersionAndFixPak) {
 
 TEST(Sandbox, DrivesConfigSysAndPrintedSettings) {
   TempFolder temp;
-  ProgramRun run = run_program(shell_quoted(kScript) + " " + shell_quoted(temp / "m"));
+  ProgramRun run = run_shell(shell_quoted(kScript) + " " + shell_quoted(temp / "m"));
   ASSERT_EQ(run.exit_code, 0) << run.output;
   std::string root = fs::canonical(temp / "m").string();
   EXPECT_EQ(run.output, "OS2_DRIVE_C=" + root + "/C\nOS2_DRIVE_D=" + root + "/D\nOS2_BOOT_DRIVE=C\n");
   EXPECT_TRUE(fs::is_directory(temp / "m/D"));
-  std::string config = read_bytes(temp / "m/C/CONFIG.SYS");
+  std::string config = read_file(temp / "m/C/CONFIG.SYS");
   ASSERT_FALSE(config.empty());
   EXPECT_EQ(config.substr(config.size() - 2), "\r\n");
   EXPECT_EQ(config.find("\n"), config.find("\r\n") + 1);  // CR LF, not bare LF
@@ -64,21 +65,21 @@ TEST(Sandbox, DrivesConfigSysAndPrintedSettings) {
   EXPECT_EQ(config.find("QRXHELP"), std::string::npos);
 
   // Boot drive D: the system files go there.
-  ProgramRun d = run_program(shell_quoted(kScript) + " " + shell_quoted(temp / "n") + " --boot d --no-syslevel");
+  ProgramRun d = run_shell(shell_quoted(kScript) + " " + shell_quoted(temp / "n") + " --boot d --no-syslevel");
   ASSERT_EQ(d.exit_code, 0) << d.output;
   EXPECT_NE(d.output.find("OS2_BOOT_DRIVE=D\n"), std::string::npos);
   EXPECT_TRUE(fs::exists(temp / "n/D/CONFIG.SYS"));
   EXPECT_FALSE(fs::exists(temp / "n/D/OS2/INSTALL/SYSLEVEL.OS2"));
-  EXPECT_NE(read_bytes(temp / "n/D/CONFIG.SYS").find("PROTSHELL=D:\\OS2\\PMSHELL.EXE\r\n"), std::string::npos);
+  EXPECT_NE(read_file(temp / "n/D/CONFIG.SYS").find("PROTSHELL=D:\\OS2\\PMSHELL.EXE\r\n"), std::string::npos);
 }
 
 TEST(Sandbox, BadArgumentsAreRefused) {
   TempFolder temp;
   for (const char* args : {"", "--version 4", "--fixpak x", "--boot E", "--colour red"}) {
-    ProgramRun run = run_program(shell_quoted(kScript) + " " + args + (std::string(args).empty() ? "" : " " + shell_quoted(temp / "m")));
+    ProgramRun run = run_shell(shell_quoted(kScript) + " " + args + (std::string(args).empty() ? "" : " " + shell_quoted(temp / "m")));
     EXPECT_EQ(run.exit_code, 2) << args << "\n" << run.output;
   }
-  ProgramRun help = run_program(shell_quoted(kScript) + " --help");
+  ProgramRun help = run_shell(shell_quoted(kScript) + " --help");
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.output.find("Usage: make-sandbox.sh DIR"), std::string::npos);
 }

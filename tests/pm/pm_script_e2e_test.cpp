@@ -1,35 +1,43 @@
 // The response-file player against a sample program: a scripted run and its
 // transcript, the message action, mismatching scripts (exit 70 naming the
 // line), and a run with neither display nor script.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include "pm_run.h"
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+#include "test_files.h"
+#include "test_machine.h"
 
 namespace {
 
-struct Scripted {
-  TempDir dir;
-  RunResult r;
-  std::string transcript;
+// Each test plays its scripts on a machine of its own.
+class PmScript : public ::testing::Test {
+ protected:
+  struct Scripted {
+    ProgramRun r;
+    std::string transcript;
+  };
+  Scripted play(const std::string& script, const std::vector<std::string>& args = {}, const char* timeout = "10") {
+    write_file(machine_.work("script"), script);
+    std::filesystem::remove(machine_.work("transcript"));
+    std::vector<std::string> argv = {PM_SAMPLE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    RunOptions options;
+    options.env = {"OS2_PM_SCRIPT=" + machine_.work("script"), "OS2_PM_TRANSCRIPT=" + machine_.work("transcript"),
+                   std::string("OS2_PM_TIMEOUT=") + timeout};
+    options.errors_apart = true;
+    Scripted s;
+    s.r = run_program(argv, options);
+    s.transcript = read_file(machine_.work("transcript"));
+    return s;
+  }
+  TestMachine machine_;
 };
 
-Scripted play(const std::string& script, const std::vector<std::string>& args = {}, const char* timeout = "10") {
-  Scripted s;
-  {
-    std::ofstream(s.dir.path + "/script") << script;
-  }
-  std::vector<std::string> argv = {PM_SAMPLE};
-  argv.insert(argv.end(), args.begin(), args.end());
-  s.r = run_program(argv,
-                    {"OS2_PM_SCRIPT=" + s.dir.path + "/script", "OS2_PM_TRANSCRIPT=" + s.dir.path + "/transcript",
-                     std::string("OS2_PM_TIMEOUT=") + timeout},
-                    s.dir);
-  s.transcript = read_file(s.dir.path + "/transcript");
-  return s;
-}
-
-TEST(PmScript, PlaysTheSampleDialogAndWritesTheTranscript) {
+TEST_F(PmScript, PlaysTheSampleDialogAndWritesTheTranscript) {
   Scripted s = play(
       "dialog 100\n"
       "text 11 D:\\APPS\n"
@@ -40,12 +48,12 @@ TEST(PmScript, PlaysTheSampleDialogAndWritesTheTranscript) {
       "click 30          # the question box\n"
       "box yes Really?\n"
       "click 1\n");
-  EXPECT_EQ(s.r.code, 0) << s.r.err;
-  EXPECT_EQ(s.r.out, "result 1 answer 6 entered beta sends 0 entry D:\\APPS check 1 radioB 1 combo 1\n");
+  EXPECT_EQ(s.r.exit_code, 0) << s.r.errors;
+  EXPECT_EQ(s.r.output, "result 1 answer 6 entered beta sends 0 entry D:\\APPS check 1 radioB 1 combo 1\n");
   EXPECT_EQ(s.transcript, "dialog 100\nbox \"Really?\\nSure\" -> yes\n");
 }
 
-TEST(PmScript, WaitsForTextAndSliderAndPressesKeys) {
+TEST_F(PmScript, WaitsForTextAndSliderAndPressesKeys) {
   struct Case {
     const char* script;
     const char* out;
@@ -56,33 +64,33 @@ TEST(PmScript, WaitsForTextAndSliderAndPressesKeys) {
   };
   for (const Case& c : cases) {
     Scripted s = play(c.script);
-    EXPECT_EQ(s.r.code, 0) << c.script << s.r.err;
-    EXPECT_EQ(s.r.out.rfind(c.out, 0), 0u) << c.script << s.r.out;
+    EXPECT_EQ(s.r.exit_code, 0) << c.script << s.r.errors;
+    EXPECT_EQ(s.r.output.rfind(c.out, 0), 0u) << c.script << s.r.output;
   }
 }
 
-TEST(PmScript, MessageActionLandsBetweenTwoSends) {
+TEST_F(PmScript, MessageActionLandsBetweenTwoSends) {
   // The worker sends until Cancel stops it; Cancel lands right after the
   // third send was handled, before the worker goes on.
   Scripted s = play("dialog 100\nclick 31\nmessage 0x1005 3\nclick 2\n");
-  EXPECT_EQ(s.r.code, 0) << s.r.err;
-  EXPECT_EQ(s.r.out.rfind("result 2 answer 0 entered - sends 3 ", 0), 0u) << s.r.out;
+  EXPECT_EQ(s.r.exit_code, 0) << s.r.errors;
+  EXPECT_EQ(s.r.output.rfind("result 2 answer 0 entered - sends 3 ", 0), 0u) << s.r.output;
 }
 
-TEST(PmScript, ExitFromAWorkerThreadFlushesOutputAndKeepsItsCode) {
+TEST_F(PmScript, ExitFromAWorkerThreadFlushesOutputAndKeepsItsCode) {
   Scripted s = play("dialog 100\nclick 32\n");
-  EXPECT_EQ(s.r.code, 3) << s.r.err;
-  EXPECT_EQ(s.r.out, "bye from the worker");
+  EXPECT_EQ(s.r.exit_code, 3) << s.r.errors;
+  EXPECT_EQ(s.r.output, "bye from the worker");
 }
 
-TEST(PmScript, ViewerWindowAndClose) {
+TEST_F(PmScript, ViewerWindowAndClose) {
   Scripted s = play("window readme.txt\nclose\n", {"viewer"});
-  EXPECT_EQ(s.r.code, 0) << s.r.err;
-  EXPECT_EQ(s.r.out, "viewer closed\n");
+  EXPECT_EQ(s.r.exit_code, 0) << s.r.errors;
+  EXPECT_EQ(s.r.output, "viewer closed\n");
   EXPECT_EQ(s.transcript, "window \"readme.txt\"\n");
 }
 
-TEST(PmScript, MismatchesEndWithCode70NamingTheLine) {
+TEST_F(PmScript, MismatchesEndWithCode70NamingTheLine) {
   struct Case {
     const char* script;
     const char* error;
@@ -98,26 +106,27 @@ TEST(PmScript, MismatchesEndWithCode70NamingTheLine) {
   };
   for (const Case& c : cases) {
     Scripted s = play(c.script);
-    EXPECT_EQ(s.r.code, 70) << c.script;
-    EXPECT_NE(s.r.err.find(c.error), std::string::npos) << c.script << "\n" << s.r.err;
+    EXPECT_EQ(s.r.exit_code, 70) << c.script;
+    EXPECT_NE(s.r.errors.find(c.error), std::string::npos) << c.script << "\n" << s.r.errors;
   }
 }
 
-TEST(PmScript, ATargetThatNeverComesEndsAtTheTimeout) {
+TEST_F(PmScript, ATargetThatNeverComesEndsAtTheTimeout) {
   // A starting thread keeps the program busy, so only the timeout ends the wait.
   Scripted s = play("dialog 555\n", {"busy"}, "0.3");
-  EXPECT_EQ(s.r.code, 70);
-  EXPECT_NE(s.r.err.find("line 1: dialog: dialog 555 is not active"), std::string::npos) << s.r.err;
-  EXPECT_NE(s.r.err.find("not within 0.3"), std::string::npos) << s.r.err;
+  EXPECT_EQ(s.r.exit_code, 70);
+  EXPECT_NE(s.r.errors.find("line 1: dialog: dialog 555 is not active"), std::string::npos) << s.r.errors;
+  EXPECT_NE(s.r.errors.find("not within 0.3"), std::string::npos) << s.r.errors;
 }
 
-TEST(PmScript, NoDisplayAndNoScriptSaysWhatToSet) {
-  TempDir dir;
-  RunResult r = run_program({PM_SAMPLE}, {}, dir);
-  EXPECT_EQ(r.code, 69);
-  EXPECT_NE(r.err.find("set DISPLAY"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("OS2_PM_SCRIPT=FILE"), std::string::npos) << r.err;
-  EXPECT_EQ(r.out, "");
+TEST_F(PmScript, NoDisplayAndNoScriptSaysWhatToSet) {
+  RunOptions options;
+  options.errors_apart = true;
+  ProgramRun r = run_program({PM_SAMPLE}, options);
+  EXPECT_EQ(r.exit_code, 69);
+  EXPECT_NE(r.errors.find("set DISPLAY"), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("OS2_PM_SCRIPT=FILE"), std::string::npos) << r.errors;
+  EXPECT_EQ(r.output, "");
 }
 
 }  // namespace

@@ -1,16 +1,17 @@
 // A real window under Xvfb: the sample dialog drawn by FLTK, a button
 // clicked with xdotool, the dialog's result checked, and a screenshot kept
 // in the build tree's screenshots folder.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <thread>
 
-#include "pm_run.h"
+#include "run_program.h"
+#include "test_files.h"
+#include "test_machine.h"
 #include "xvfb.h"
 
 namespace {
@@ -39,17 +40,16 @@ TEST(PmXvfb, SampleDialogClickedWithXdotool) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
-    TempDir tmp;
-    const std::string& dir = tmp.path;
-    pid_t pid = 0;
-    run_program({PM_SAMPLE}, {"DISPLAY=" + x.display(), "OS2_PM=fltk", "OS2_PM_TRANSCRIPT=" + dir + "/transcript"},
-                dir, &pid, false);
+    TestMachine machine;
+    RunOptions options;
+    options.env = {"DISPLAY=" + x.display(), "OS2_PM=fltk", "OS2_PM_TRANSCRIPT=" + machine.work("transcript")};
+    const pid_t pid = start_program({PM_SAMPLE}, options, machine.work("out"), machine.work("err"));
     ASSERT_GT(pid, 0);
     std::string win = capture(env + "timeout 30 xdotool search --sync --name '^Test$' | head -1");
     if (win.empty()) {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
-      FAIL() << "the dialog window did not appear: " << read_file(dir + "/err");
+      FAIL() << "the dialog window did not appear: " << read_file(machine.work("err"));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     if (c.screenshot && have("import")) {
@@ -81,8 +81,8 @@ TEST(PmXvfb, SampleDialogClickedWithXdotool) {
     }
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), c.code);
-    EXPECT_EQ(read_file(dir + "/out").rfind(c.out, 0), 0u) << read_file(dir + "/out") << read_file(dir + "/err");
-    EXPECT_EQ(read_file(dir + "/transcript"), "dialog 100\n");
+    EXPECT_EQ(read_file(machine.work("out")).rfind(c.out, 0), 0u) << read_file(machine.work("out")) << read_file(machine.work("err"));
+    EXPECT_EQ(read_file(machine.work("transcript")), "dialog 100\n");
   }
 }
 

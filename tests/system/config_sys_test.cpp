@@ -16,8 +16,10 @@
 #include "config_sys.h"
 #include "install_header.h"
 #include "message_box.h"
-#include "os2_sandbox.h"
+#include "os2cp.h"
 #include "state.h"
+#include "test_files.h"
+#include "test_machine.h"
 
 namespace {
 
@@ -52,7 +54,7 @@ class ConfigSysTest : public ::testing::Test {
     boot_drive_letter[0] = letter;
     config_sys_path[0] = letter;
   }
-  std::string config_host() { return sandbox_.root() + "/" + boot_drive_letter[0] + "/CONFIG.SYS"; }
+  std::string config_host() { return machine_.root() + "/" + boot_drive_letter[0] + "/CONFIG.SYS"; }
   std::string log_text() {
     fflush(log_);
     std::string text;
@@ -62,7 +64,7 @@ class ConfigSysTest : public ::testing::Test {
     return text;
   }
 
-  Os2Sandbox sandbox_;
+  TestMachine machine_;
   FILE* log_ = nullptr;
 };
 
@@ -142,17 +144,17 @@ class ConfigEditCases : public ConfigSysTest, public ::testing::WithParamInterfa
 
 TEST_P(ConfigEditCases, ResultingFileAndLog) {
   const EditCase& c = GetParam();
-  if (c.boot != 'C') sandbox_.drive(c.boot);
+  if (c.boot != 'C') machine_.drive(c.boot);
   setenv("OS2_BOOT_DRIVE", std::string(1, c.boot).c_str(), 1);
   os2_cp_reset();
   boot_from(c.boot);
-  Os2Sandbox::write_file(config_host(), c.before);
+  write_file(config_host(), c.before);
   set_field(FIELD_CONFIG_LINES, c.lines);
   set_field(FIELD_SET_ENTRIES, c.set_entries);
   set_field(FIELD_PATH_ENTRIES, c.path_entries);
 
   EXPECT_EQ(apply_config_changes(), 0);
-  EXPECT_EQ(Os2Sandbox::read_file(config_host()), c.after);
+  EXPECT_EQ(read_file(config_host()), c.after);
   EXPECT_EQ(log_text(), c.log);
   EXPECT_EQ(access((config_host() + ".new").c_str(), F_OK), -1) << "no file left beside CONFIG.SYS";
 }
@@ -161,11 +163,11 @@ INSTANTIATE_TEST_SUITE_P(Fields, ConfigEditCases, ::testing::ValuesIn(EDIT_CASES
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConfigSysTest, RunningTwiceLeavesOneCopy) {
-  Os2Sandbox::write_file(config_host(), "A\r\n");
+  write_file(config_host(), "A\r\n");
   set_field(FIELD_CONFIG_LINES, "DEVICE=%BOOTDRIVE%:\\OS2\\QRXHELP.SYS");
   ASSERT_EQ(apply_config_changes(), 0);
   ASSERT_EQ(apply_config_changes(), 0);
-  EXPECT_EQ(Os2Sandbox::read_file(config_host()), "A\r\nDEVICE=C:\\OS2\\QRXHELP.SYS\r\n");
+  EXPECT_EQ(read_file(config_host()), "A\r\nDEVICE=C:\\OS2\\QRXHELP.SYS\r\n");
 }
 
 // A CONFIG.SYS that cannot be read or replaced stays as it was, the log
@@ -181,7 +183,7 @@ TEST_F(ConfigSysTest, FileThatCannotBeChangedIsToldWithTheLinesToAdd) {
       {"missing", "the file does not exist", [](const std::string&) {}},
       {"read-only", "the file is read-only",
        [](const std::string& host) {
-         Os2Sandbox::write_file(host, "A\r\nSET QRXMODE=old\r\n");
+         write_file(host, "A\r\nSET QRXMODE=old\r\n");
          chmod(host.c_str(), 0444);
        }},
       {"a folder", "it is a folder, not a file", [](const std::string& host) { mkdir(host.c_str(), 0755); }},
@@ -191,7 +193,7 @@ TEST_F(ConfigSysTest, FileThatCannotBeChangedIsToldWithTheLinesToAdd) {
     const std::string host = config_host();
     c.make(host);
     const std::string before = access(host.c_str(), F_OK) == 0 && !std::filesystem::is_directory(host)
-                                   ? Os2Sandbox::read_file(host)
+                                   ? read_file(host)
                                    : "";
     boxes.clear();
     set_field(FIELD_CONFIG_LINES, "DEVICE=%BOOTDRIVE%:\\OS2\\QRXHELP.SYS");
@@ -203,7 +205,7 @@ TEST_F(ConfigSysTest, FileThatCannotBeChangedIsToldWithTheLinesToAdd) {
                             "C:\\CONFIG.SYS by hand, then restart the computer:\n\n"
                             "DEVICE=C:\\OS2\\QRXHELP.SYS\nSET QRXMODE=new\n");
     if (!before.empty()) {
-      EXPECT_EQ(Os2Sandbox::read_file(host), before);
+      EXPECT_EQ(read_file(host), before);
     }
     EXPECT_EQ(access((host + ".new").c_str(), F_OK), -1);
     EXPECT_EQ(log_text(), "");
@@ -214,7 +216,7 @@ TEST_F(ConfigSysTest, FileThatCannotBeChangedIsToldWithTheLinesToAdd) {
 
 // Nothing is lost when the file holds every line already: no box.
 TEST_F(ConfigSysTest, ReadOnlyFileHoldingTheLinesAlreadyGivesNoBox) {
-  Os2Sandbox::write_file(config_host(), "DEVICE=C:\\OS2\\QRXHELP.SYS\r\nA\r\n");
+  write_file(config_host(), "DEVICE=C:\\OS2\\QRXHELP.SYS\r\nA\r\n");
   chmod(config_host().c_str(), 0444);
   set_field(FIELD_CONFIG_LINES, "DEVICE=%BOOTDRIVE%:\\OS2\\QRXHELP.SYS");
   EXPECT_EQ(apply_config_changes(), 1);
@@ -227,7 +229,7 @@ TEST_F(ConfigSysTest, ReadOnlyFileHoldingTheLinesAlreadyGivesNoBox) {
 // halfway through the new contents.
 TEST_F(ConfigSysTest, FailedWriteLeavesTheOldFileIntact) {
   const std::string old_contents = "REM old\r\n" + std::string(3000, 'o') + "\r\n";
-  Os2Sandbox::write_file(config_host(), old_contents);
+  write_file(config_host(), old_contents);
   set_field(FIELD_CONFIG_LINES, ("REM " + std::string(6000, 'n')).c_str());
   fflush(nullptr);
   pid_t child = fork();
@@ -247,17 +249,17 @@ TEST_F(ConfigSysTest, FailedWriteLeavesTheOldFileIntact) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(Os2Sandbox::read_file(config_host()), old_contents);
+  EXPECT_EQ(read_file(config_host()), old_contents);
   EXPECT_EQ(access((config_host() + ".new").c_str(), F_OK), -1);
 }
 
 TEST_F(ConfigSysTest, TableHasNoLineLimit) {
   std::string before;
   for (int i = 0; i < 9000; ++i) before += "REM " + std::to_string(i) + "\r\n";
-  Os2Sandbox::write_file(config_host(), before);
+  write_file(config_host(), before);
   set_field(FIELD_CONFIG_LINES, "LAST");
   ASSERT_EQ(apply_config_changes(), 0);
-  EXPECT_EQ(Os2Sandbox::read_file(config_host()), before + "LAST\r\n");
+  EXPECT_EQ(read_file(config_host()), before + "LAST\r\n");
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "install_header.h"
-#include "os2_sandbox.h"
+#include "test_files.h"
+#include "test_machine.h"
 #include "session_variables.h"
 #include "state.h"
 #include "workplace_objects.h"
@@ -93,8 +94,8 @@ class WorkplaceObjectsTest : public ::testing::Test {
     reset_shared_state();
     release_installer_header();
     strcpy(user_path, "C:\\QRX");
-    mkdir((sandbox_.root() + "/C/QRX").c_str(), 0755);
-    Os2Sandbox::write_file(sandbox_.root() + "/C/QRX/readme.txt", "read me\n");
+    mkdir((machine_.root() + "/C/QRX").c_str(), 0755);
+    write_file(machine_.root() + "/C/QRX/readme.txt", "read me\n");
     log_ = tmpfile();
     install_log_file = log_;
   }
@@ -110,9 +111,9 @@ class WorkplaceObjectsTest : public ::testing::Test {
     for (int c; (c = getc(log_)) != EOF;) text += static_cast<char>(c);
     return text;
   }
-  std::string desktop(const std::string& rel) { return sandbox_.root() + "/C/DESKTOP/" + rel; }
+  std::string desktop(const std::string& rel) { return machine_.root() + "/C/DESKTOP/" + rel; }
 
-  Os2Sandbox sandbox_;
+  TestMachine machine_;
   FILE* log_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 
 #include "artwork.h"
 #include "destination_browser.h"
+#include "installer_state.h"
 #include "progress_pages.h"
 #include "state.h"
 #include "test_machine.h"
@@ -92,6 +93,7 @@ TEST(FindPreviousInstallDir, TakesTheLastCompleteVxoptionLine) {
   };
   for (const Case& c : cases) {
     TestMachine machine('D');
+    InstallerState state;
     reset_destination_browser();
     boot_drive_letter[0] = 'D';
     install_log_path[0] = 'D';
@@ -104,6 +106,7 @@ TEST(FindPreviousInstallDir, TakesTheLastCompleteVxoptionLine) {
 
 TEST(FindPreviousInstallDir, KeepsTheDefaultForADirectoryTooLongToOffer) {
   TestMachine machine;
+  InstallerState state;
   reset_destination_browser();
   const std::string directory = "C:\\" + std::string(PATH_BUFFER_SIZE, 'L');
   machine.write("C:\\OS2\\INSTALL\\KXINST.LOG", "<FileInst>," + directory + "\\vxoption.exe\r\n<End>\r\n");

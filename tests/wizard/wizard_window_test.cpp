@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "install_header.h"
+#include "installer_state.h"
 #include "layout_page.h"
 #include "page_table.h"
 #include "progress_pages.h"
@@ -46,6 +47,7 @@ class PageTest : public ::testing::Test {
     WinTerminate(anchor_);
   }
   TestMachine machine_;
+  InstallerState state_;
   HAB anchor_ = 0;
   HMQ queue_ = 0;
 };

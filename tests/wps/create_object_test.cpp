@@ -7,7 +7,9 @@
 
 #include "desktop_exec_parser.h"
 #include "os2.h"
-#include "os2_sandbox.h"
+#include "run_program.h"
+#include "test_files.h"
+#include "test_machine.h"
 
 namespace {
 
@@ -15,14 +17,14 @@ class CreateObjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("OS2_LAUNCHER", "/opt/kx/os2-launch", 1);
-    mkdir((sandbox_.root() + "/C/QRX").c_str(), 0755);
-    Os2Sandbox::write_file(sandbox_.root() + "/C/QRX/readme.txt", "read me\n");
+    mkdir((machine_.root() + "/C/QRX").c_str(), 0755);
+    write_file(machine_.root() + "/C/QRX/readme.txt", "read me\n");
   }
-  std::string desktop(const std::string& rel) { return sandbox_.root() + "/C/DESKTOP/" + rel; }
+  std::string desktop(const std::string& rel) { return machine_.root() + "/C/DESKTOP/" + rel; }
   std::map<std::string, std::string> entry(const std::string& host) {
-    return read_desktop_entry(Os2Sandbox::read_file(host));
+    return read_desktop_entry(read_file(host));
   }
-  Os2Sandbox sandbox_;
+  TestMachine machine_{'C', "C"};
 };
 
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
@@ -89,7 +91,7 @@ TEST_F(CreateObjectTest, ProgramObjectRunsThroughTheLauncher) {
   EXPECT_EQ(unescape_desktop_value(keys["Name"]), "Hardware\nReport");
   const std::vector<std::string> expected = {"/opt/kx/os2-launch",
                                              "--drive",
-                                             "C=" + sandbox_.root() + "/C",
+                                             "C=" + machine_.root() + "/C",
                                              "--boot",
                                              "C",
                                              "--dir",
@@ -107,8 +109,8 @@ TEST_F(CreateObjectTest, ShadowLinksToItsTarget) {
   EXPECT_NE(WinCreateObject("WPShadow", "System", "SHADOWID=<WP_SYSTEM>;OBJECTID=<S1>;", "<WP_DESKTOP>", 2), 0u);
   EXPECT_NE(WinCreateObject("WPShadow", "readme.txt", "SHADOWID=C:\\QRX\\readme.txt;", "<WP_DESKTOP>", 2), 0u);
   EXPECT_EQ(entry(desktop("System.desktop"))["URL"],
-            "file://" + sandbox_.root() + "/C/DESKTOP/OS%212%20System/System%20Setup/System.desktop");
-  EXPECT_EQ(entry(desktop("readme.txt.desktop"))["URL"], "file://" + sandbox_.root() + "/C/QRX/readme.txt");
+            "file://" + machine_.root() + "/C/DESKTOP/OS%212%20System/System%20Setup/System.desktop");
+  EXPECT_EQ(entry(desktop("readme.txt.desktop"))["URL"], "file://" + machine_.root() + "/C/QRX/readme.txt");
   EXPECT_EQ(WinCreateObject("WPShadow", "Gone", "SHADOWID=C:\\QRX\\gone.txt;", "<WP_DESKTOP>", 2), 0u);
   EXPECT_EQ(WinCreateObject("WPShadow", "Gone", "SHADOWID=<NO_SUCH>;", "<WP_DESKTOP>", 2), 0u);
 }
@@ -125,7 +127,7 @@ TEST_F(CreateObjectTest, UpdateIfExistsChangesTheObjectInPlace) {
   EXPECT_EQ(unescape_desktop_value(keys["Name"]), "Tool\nNew");
   EXPECT_NE(keys["Exec"].find("NEW.EXE"), std::string::npos);
   EXPECT_EQ(keys["Exec"].find("OLD.EXE"), std::string::npos);
-  EXPECT_FALSE(exists(sandbox_.root() + "/C/QRX/Tool.desktop"));
+  EXPECT_FALSE(exists(machine_.root() + "/C/QRX/Tool.desktop"));
   EXPECT_FALSE(exists(desktop("Tool 2.desktop")));
 }
 
@@ -140,7 +142,7 @@ TEST_F(CreateObjectTest, FailAndReplaceIfExists) {
   EXPECT_NE(replaced, 0u);
   EXPECT_NE(replaced, first);
   EXPECT_FALSE(exists(desktop("Site.desktop")));
-  EXPECT_EQ(entry(sandbox_.root() + "/C/QRX/Site.desktop")["URL"], "https://three.invalid/");
+  EXPECT_EQ(entry(machine_.root() + "/C/QRX/Site.desktop")["URL"], "https://three.invalid/");
 }
 
 TEST_F(CreateObjectTest, ObjectsWithoutIdNeverOverwriteEachOther) {
@@ -173,13 +175,9 @@ TEST_F(CreateObjectTest, DesktopFilesPassTheValidator) {
   ASSERT_NE(WinCreateObject("WPUrl", "Change Log", "URL=https://example.invalid/a b;", "<WP_DESKTOP>", 2), 0u);
   for (const char* file : {"Hardware Report.desktop", "Gr\x81\xE1" "e.desktop", "System.desktop", "Change Log.desktop",
                            "OS!2 System/System Setup/System.desktop"}) {
-    std::string command = "desktop-file-validate '" + desktop(file) + "' 2>&1";
-    FILE* out = popen(command.c_str(), "r");
-    ASSERT_NE(out, nullptr);
-    std::string text;
-    for (int c; (c = getc(out)) != EOF;) text += static_cast<char>(c);
-    EXPECT_EQ(pclose(out), 0) << file << ": " << text;
-    EXPECT_EQ(text, "") << file;
+    const ProgramRun run = run_shell("desktop-file-validate " + shell_quoted(desktop(file)));
+    EXPECT_EQ(run.exit_code, 0) << file << ": " << run.output;
+    EXPECT_EQ(run.output, "") << file;
   }
 }
 

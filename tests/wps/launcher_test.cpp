@@ -3,19 +3,20 @@
 #include <sys/stat.h>
 
 #include "launch_plan.h"
-#include "os2_sandbox.h"
+#include "test_files.h"
+#include "test_machine.h"
 
 namespace {
 
 class LauncherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    qrx_ = sandbox_.root() + "/C/QRX";
+    qrx_ = machine_.root() + "/C/QRX";
     mkdir(qrx_.c_str(), 0755);
-    Os2Sandbox::write_file(qrx_ + "/VXCTRL.EXE", std::string("MZ\x90\0", 4) + "rest of an OS/2 program");
-    Os2Sandbox::write_file(qrx_ + "/report.sh", "#!/bin/sh\necho hi\n");
+    write_file(qrx_ + "/VXCTRL.EXE", std::string("MZ\x90\0", 4) + "rest of an OS/2 program");
+    write_file(qrx_ + "/report.sh", "#!/bin/sh\necho hi\n");
     chmod((qrx_ + "/report.sh").c_str(), 0755);
-    Os2Sandbox::write_file(qrx_ + "/notes.txt", "text\n");
+    write_file(qrx_ + "/notes.txt", "text\n");
   }
   LaunchPlan plan(const std::string& dir, const std::string& program, const std::string& parameters = "") {
     LaunchRequest request;
@@ -25,7 +26,7 @@ class LauncherTest : public ::testing::Test {
     request.has_program = true;
     return plan_launch(request);
   }
-  Os2Sandbox sandbox_;
+  TestMachine machine_;
   std::string qrx_;
 };
 
