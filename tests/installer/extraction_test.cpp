@@ -356,7 +356,7 @@ TEST_F(ExtractionTest, ArchiveIsCheckedAgainstItsMarker) {
     }
     const std::string path = machine.root() + "/package.ace";
     ASSERT_EQ(writer.write(path), 0) << writer.error();
-    const std::string whole = slurp(path);
+    const std::string whole = read_file(path);
     const std::vector<size_t> blocks = block_offsets(whole);
     ASSERT_EQ(blocks.size(), 5u);  // main header and four members
     std::string flipped = whole;
