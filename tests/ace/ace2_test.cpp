@@ -4,16 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "ace2_archive.h"
 #include "ace2_cipher.h"
 #include "ace2_decoder.h"
+#include "run_program.h"
+#include "temp_folder.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -22,9 +21,9 @@ namespace {
 const std::string kVectors = ACE2_VECTORS_DIR;
 const char kPassword[] = "secret";  // of the encrypted vectors (their MANIFEST.txt)
 
-std::vector<uint8_t> slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::vector<uint8_t> file_bytes(const fs::path& path) {
+  const std::string bytes = read_file(path.string());
+  return {bytes.begin(), bytes.end()};
 }
 
 struct Decoded {
@@ -80,7 +79,7 @@ TEST_P(Ace2Vectors, EveryMemberDecodesToItsExpectedBytes) {
     SCOPED_TRACE(d.name);
     EXPECT_EQ(d.result.status, ACE2_OK);
     EXPECT_EQ(d.result.crc, d.stored_crc);
-    EXPECT_TRUE(d.bytes == slurp(expected_dir / d.name)) << "bytes differ";
+    EXPECT_TRUE(d.bytes == file_bytes(expected_dir / d.name)) << "bytes differ";
   }
 }
 
@@ -101,13 +100,12 @@ TEST(Ace2Reader, WrongPasswordFailsEveryEncryptedMember) {
 
 TEST(Ace2Reader, MissingVolumeIsNamed) {
   if (!fs::is_directory(kVectors)) GTEST_SKIP() << "ACE 2.0 vectors not found at " << kVectors;
-  const fs::path dir = fs::temp_directory_path() / ("ace2-volumes-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  TempFolder temp;
+  const fs::path dir = temp.path();
   fs::copy_file(fs::path(kVectors) / "v08_multivol.ace", dir / "set.ace", fs::copy_options::overwrite_existing);
   fs::copy_file(fs::path(kVectors) / "v08_multivol.c00", dir / "set.c00", fs::copy_options::overwrite_existing);
   std::string error;
   decode_all((dir / "set.ace").string(), kPassword, error);
-  fs::remove_all(dir);
   EXPECT_NE(error.find("set.c01"), std::string::npos) << error;
 }
 
@@ -178,22 +176,7 @@ struct ToolCase {
   const char* output;  // a part of what acetool prints
 };
 
-struct ToolRun {
-  int status;
-  std::string output;
-};
-
-ToolRun run_acetool(const std::string& arguments) {
-  const std::string command = std::string(ACETOOL_PATH) + " " + arguments + " 2>&1 </dev/null";
-  ToolRun r{-1, {}};
-  FILE* pipe = popen(command.c_str(), "r");
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-  const int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+ProgramRun run_acetool(const std::string& arguments) { return run_shell(std::string(ACETOOL_PATH) + " " + arguments); }
 
 std::string expand(std::string text, const std::string& vectors, const std::string& folder) {
   for (size_t at; (at = text.find("{V}")) != std::string::npos;) text.replace(at, 3, vectors);
@@ -216,33 +199,31 @@ TEST(Acetool2, Commands) {
   };
   for (const ToolCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const fs::path folder = fs::temp_directory_path() / ("acetool2-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    TempFolder temp;
+    const fs::path folder = temp.path();
     fs::copy_file(fs::path(kVectors) / "v08_multivol.ace", folder / "set.ace");
     fs::copy_file(fs::path(kVectors) / "v08_multivol.c00", folder / "set.c00");
-    const ToolRun r = run_acetool(expand(c.arguments, kVectors, folder.string()));
-    EXPECT_EQ(r.status, c.status) << r.output;
+    const ProgramRun r = run_acetool(expand(c.arguments, kVectors, folder.string()));
+    EXPECT_EQ(r.exit_code, c.status) << r.output;
     EXPECT_NE(r.output.find(c.output), std::string::npos) << r.output;
     if (fs::exists(folder / "out")) {
       EXPECT_TRUE(fs::is_empty(folder / "out"));
     }
-    fs::remove_all(folder);
   }
 }
 
 TEST(Acetool2, ExtractsEveryVectorByteForByte) {
   if (!fs::is_directory(kVectors)) GTEST_SKIP() << "ACE 2.0 vectors not found at " << kVectors;
-  const fs::path folder = fs::temp_directory_path() / ("acetool2-x-" + std::to_string(getpid()));
+  TempFolder temp;
+  const fs::path folder = temp / "out";
   for (const char* name : {"v06_solid_mixed", "v07_encrypted", "v08_multivol"}) {
     SCOPED_TRACE(name);
     fs::remove_all(folder);
-    const ToolRun r = run_acetool("extract --password secret " + kVectors + "/" + name + ".ace " + folder.string());
-    EXPECT_EQ(r.status, 0) << r.output;
+    const ProgramRun r = run_acetool("extract --password secret " + kVectors + "/" + name + ".ace " + folder.string());
+    EXPECT_EQ(r.exit_code, 0) << r.output;
     for (const auto& e : fs::directory_iterator(fs::path(kVectors) / "expected" / name))
-      EXPECT_TRUE(slurp(e.path()) == slurp(folder / e.path().filename())) << e.path().filename();
+      EXPECT_TRUE(file_bytes(e.path()) == file_bytes(folder / e.path().filename())) << e.path().filename();
   }
-  fs::remove_all(folder);
 }
 
 }  // namespace
