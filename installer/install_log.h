@@ -5,6 +5,11 @@
 
 #include "log_line.h"
 
+// Shown on the finish page when lines of this run could not be written.
+#define LOG_INCOMPLETE_MESSAGE                                                                        \
+  "The install log \"%s\" lacks lines of this installation: they could not be written (%s). A " \
+  "removal that reads the log cannot undo what they record."
+
 // Size of the line buffer used when the log is read back: one read returns
 // at most 8195 characters.
 #define LOG_LINE_MAX 8196

@@ -76,6 +76,9 @@ void enter_finish_page(HWND page) {
   WinEnableControl(page, ID_BACK, FALSE);
   WinEnableControl(page, ID_NEXT, TRUE);
   if (!log_closed) end_install_log(0);
+  // Lines lost to a full disk are told once, at the end, so the person knows
+  // the log cannot undo all of this installation.
+  if (log_write_failed) show_message_box(LOG_INCOMPLETE_MESSAGE, install_log_path, log_write_reason());
 }
 
 void reset_progress_pages() {
