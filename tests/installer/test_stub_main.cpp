@@ -100,7 +100,8 @@ MRESULT standin_page_proc(HWND dialog, ULONG message, MPARAM mp1, MPARAM mp2) {
       return MRFROMLONG(0);
     case WM_INSTALL_DONE:
       trace_done();
-      if (install_state == INSTALL_ABORTED && env_flag("KX_TEST_REMOVE")) {
+      // No open log: a damaged installer was refused and nothing was copied.
+      if (install_state == INSTALL_ABORTED && env_flag("KX_TEST_REMOVE") && install_log_file) {
         end_install_log(1);
         remove_installed_files();
       } else {
