@@ -199,10 +199,12 @@ TEST(InstallTrust, KilledRunsLeaveALogThatNamesTheirFiles) {
     for (const auto& [path, bytes] : machine_state(machine)) {
       if (bytes == "<folder>" || before.count(path)) continue;
       const std::string name = upper(path);
-      // What the wizard, the worker after the extraction and the product's
-      // setup command file write is not the extraction's to log.
+      // What the wizard, the worker after the extraction, the desktop's
+      // object store and the product's setup command file write is not the
+      // extraction's to log.
       if (name.find("\\KXW") != std::string::npos || name == upper(LOG) || name == "C:\\CONFIG.QRX" ||
-          name.rfind("C:\\DESKTOP\\", 0) == 0 || name == "C:\\QRX\\DISK\\SETUP.OUT")
+          name.rfind("C:\\DESKTOP\\", 0) == 0 || name.rfind("C:\\OS2\\WPOBJECTS.LST", 0) == 0 ||
+          name == "C:\\QRX\\DISK\\SETUP.OUT")
         continue;
       EXPECT_TRUE(named.count(name)) << path << " is not in the log";
     }
