@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr char kSignature[] = "**ACE**";
-constexpr size_t kSignatureOffset = 7;  // behind the header start
 // The main header's fixed fields end with the volume number and the time.
 constexpr size_t kMainFixed = 22;
 
@@ -72,7 +70,7 @@ bool read_main_header(Ace2Archive::Volume& v, uint64_t at, Ace2MainHeader& main,
   std::vector<uint8_t> h(size);
   if (!v.read_at(at + 4, h.data(), size)) return false;
   if ((crc32_accumulate(ACE_CRC_INIT, h.data(), size) & 0xFFFF) != le(prefix, 2)) return false;
-  if (h[0] != ACE2_TYPE_MAIN || std::memcmp(h.data() + 3, kSignature, 7) != 0) return false;
+  if (h[0] != ACE2_TYPE_MAIN || std::memcmp(h.data() + 3, ACE_SIGNATURE, 7) != 0) return false;
   main.flags = static_cast<uint16_t>(le(h.data() + 1, 2));
   main.version_needed = h[10];
   main.version_made = h[11];
@@ -94,17 +92,17 @@ bool Ace2Archive::open(const std::string& path, std::string& error) {
   first_path_ = path;
   // The signature stands 7 bytes into the header; a candidate counts when
   // its whole header checks out.
-  const uint64_t scan = std::min<uint64_t>(v->size, ACE2_SCAN_LIMIT + kSignatureOffset + 7);
+  const uint64_t scan = std::min<uint64_t>(v->size, ACE2_SCAN_LIMIT + ACE_SIGNATURE_OFFSET + 7);
   std::vector<uint8_t> head(static_cast<size_t>(scan));
   if (!v->read_at(0, head.data(), head.size())) {
     error = "cannot read " + path;
     return false;
   }
   bool found = false;
-  for (size_t at = kSignatureOffset; at + 7 <= head.size() && at - kSignatureOffset < ACE2_SCAN_LIMIT; ++at) {
-    if (std::memcmp(head.data() + at, kSignature, 7) != 0) continue;
+  for (size_t at = ACE_SIGNATURE_OFFSET; at + 7 <= head.size() && at - ACE_SIGNATURE_OFFSET < ACE2_SCAN_LIMIT; ++at) {
+    if (std::memcmp(head.data() + at, ACE_SIGNATURE, 7) != 0) continue;
     uint64_t end;
-    if (read_main_header(*v, at - kSignatureOffset, main_, end)) {
+    if (read_main_header(*v, at - ACE_SIGNATURE_OFFSET, main_, end)) {
       pos_ = end;
       found = true;
       break;
@@ -135,7 +133,7 @@ int Ace2Archive::read_header(std::vector<uint8_t>& h, uint64_t& data_size) {
   if ((crc32_accumulate(ACE_CRC_INIT, h.data(), size) & 0xFFFF) != le(prefix, 2)) return -1;
   const uint16_t flags = static_cast<uint16_t>(le(h.data() + 1, 2));
   data_size = 0;
-  if (flags & ACE2_FLAG_DATA_SIZE) {
+  if (flags & ACE_FLAG_DATA_SIZE) {
     const int width = (flags & ACE2_FLAG_WIDE_SIZE) ? 8 : 4;
     if (size < static_cast<size_t>(3 + width)) return -1;
     data_size = le(h.data() + 3, width);
@@ -187,7 +185,7 @@ bool Ace2Archive::open_next_volume(std::string& error) {
     }
     Ace2MainHeader main;
     uint64_t end;
-    if (!read_main_header(*v, 0, main, end) || !(main.flags & ACE2_FLAG_MULTI_VOLUME) || main.volume != n % 256) {
+    if (!read_main_header(*v, 0, main, end) || !(main.flags & ACE_FLAG_MULTI_VOLUME) || main.volume != n % 256) {
       error = name + " is not volume " + std::to_string(n) + " of this archive";
       return false;
     }
@@ -234,7 +232,7 @@ int Ace2Archive::next(Ace2Member& m, std::string& error) {
       continue;
     }
     uint16_t flags = m.flags;
-    while (flags & ACE2_FLAG_TO_NEXT) {
+    while (flags & ACE_FLAG_SPLIT_AFTER) {
       if (!open_next_volume(error)) return -1;
       Ace2Member part;
       const int pr = read_header(h, data_size);

@@ -13,6 +13,7 @@
 
 #include "ace2_cipher.h"
 #include "ace2_decoder.h"
+#include "ace_header.h"
 
 // The main header is searched for in this many leading bytes of the first
 // volume (self-extracting programs of the 2.x archivers are larger than
@@ -28,23 +29,21 @@ enum : uint8_t {
   ACE2_TYPE_RECOVERY64B = 5,
 };
 
+// Header flags beside those of ACE 1.0 (ace_header.h: ACE_FLAG_DATA_SIZE,
+// ACE_FLAG_COMMENT, ACE_FLAG_MULTI_VOLUME, ACE_FLAG_SPLIT_AFTER for data that
+// continues in the next volume, ACE_FLAG_PASSWORD for an encrypted data
+// area, ACE_FLAG_SOLID).
 enum : uint16_t {
-  ACE2_FLAG_DATA_SIZE = 0x0001,
-  ACE2_FLAG_COMMENT = 0x0002,
   ACE2_FLAG_WIDE_SIZE = 0x0004,      // data size (and file sizes) in 64 bits
   ACE2_FLAG_SECURITY = 0x0400,       // file header: security descriptor follows the name
-  ACE2_FLAG_MULTI_VOLUME = 0x0800,   // main header
   ACE2_FLAG_FROM_PREVIOUS = 0x1000,  // file header: data continues from the previous volume
-  ACE2_FLAG_TO_NEXT = 0x2000,        // file header: data continues in the next volume
-  ACE2_FLAG_ENCRYPTED = 0x4000,      // file header
-  ACE2_FLAG_SOLID = 0x8000,
 };
 
 struct Ace2MainHeader {
   uint16_t flags = 0;
   uint8_t version_needed = 0, version_made = 0, host = 0, volume = 0;
   uint32_t created = 0;
-  bool solid() const { return flags & ACE2_FLAG_SOLID; }
+  bool solid() const { return flags & ACE_FLAG_SOLID; }
 };
 
 struct Ace2Segment {
@@ -64,8 +63,8 @@ struct Ace2Member {
   uint16_t parameter = 0;
   std::vector<Ace2Segment> segments;
 
-  bool directory() const { return attributes & 0x10; }
-  bool encrypted() const { return flags & ACE2_FLAG_ENCRYPTED; }
+  bool directory() const { return attributes & ACE_ATTR_DIRECTORY; }
+  bool encrypted() const { return flags & ACE_FLAG_PASSWORD; }
   // The dictionary the member declares: 2^(10 + v), v clamped to 12.
   int dictionary_bits() const;
 };

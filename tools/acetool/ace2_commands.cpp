@@ -144,7 +144,7 @@ bool ace2_needed(const char* path) {
   Ace2Archive archive;
   std::string error;
   if (!archive.open(path, error)) return false;
-  if (archive.main_header().flags & ACE2_FLAG_MULTI_VOLUME) return true;
+  if (archive.main_header().flags & ACE_FLAG_MULTI_VOLUME) return true;
   Ace2Member m;
   int r;
   while ((r = archive.next(m, error)) == 1) {
@@ -161,7 +161,7 @@ int ace2_list(const char* path, const char* password) {
   if (!open_walk(path, walk)) return ACETOOL_UNREADABLE;
   const Ace2MainHeader& h = walk.archive.main_header();
   std::printf("archive %s: flags 0x%04x (%s%s), version needed %u, made by %u, created %s\n", path, h.flags,
-              h.solid() ? "solid" : "not solid", (h.flags & ACE2_FLAG_MULTI_VOLUME) ? ", multi-volume" : "",
+              h.solid() ? "solid" : "not solid", (h.flags & ACE_FLAG_MULTI_VOLUME) ? ", multi-volume" : "",
               h.version_needed, h.version_made, format_dos_time(h.created).c_str());
   std::printf("%10s %10s %-7s %-19s %-10s %s\n", "unpacked", "packed", "method", "modified", "crc", "name");
   Ace2Member m;
