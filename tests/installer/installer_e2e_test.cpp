@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ace_crc.h"
 #include "ace_writer.h"
 #include "e2e_support.h"
 
@@ -460,6 +461,32 @@ TEST_F(InstallerE2E, BasePathThatCannotBeEnteredStopsBeforeTheFirstFile) {
     EXPECT_FALSE(sandbox.exists("C:\\OS2\\y.txt"));
     EXPECT_EQ(sandbox.read(LOG), "[Veltrona Brightline]\r\n<Version>,7.0\r\n<Start>\r\n<End>\r\n");
   }
+}
+
+// An archive that passes the check against its marker but whose walk still
+// ends before its members (here: it calls itself a later volume, so nothing
+// is extracted) is a failure on the abort path, never a completed package.
+TEST_F(InstallerE2E, PackageWalkEndingShortOfItsCountIsAnError) {
+  Sandbox sandbox;
+  AceWriter writer;
+  writer.add_bytes("first.txt", "first member", 12, 0x2B290000);
+  const std::string archive = sandbox.work("volume.ace");
+  ASSERT_EQ(writer.write(archive), 0) << writer.error();
+  std::string bytes = read_host_file(archive);
+  const size_t header = bytes.find("**ACE**") - 7;
+  bytes[header + 17] = 1;  // volume number
+  const size_t size = static_cast<uint8_t>(bytes[header + 2]) | static_cast<uint8_t>(bytes[header + 3]) << 8;
+  const uint32_t crc = crc32_accumulate(ACE_CRC_INIT, bytes.data() + header + 4, size);
+  bytes[header] = static_cast<char>(crc & 0xFF);
+  bytes[header + 1] = static_cast<char>(crc >> 8 & 0xFF);
+  write_host_file(archive, bytes);
+  RunOptions options;
+  options.script = script({"box ok Invalid archive file", "box ok User aborted"});
+  const RunResult result = sandbox.run(sandbox.build_installer(description({ace("Files", archive)})), options);
+  ASSERT_EQ(result.exit_code, 0) << result.errors;
+  EXPECT_EQ(result.transcript,
+            "dialog 329\n" + box("\nInvalid archive file: installer\n") + box("User aborted installation!"));
+  EXPECT_FALSE(sandbox.exists("C:\\first.txt"));
 }
 
 TEST_F(InstallerE2E, CorruptedPayloadByte) {
