@@ -30,9 +30,12 @@ int read_config_sys(const char* path) {
   config_table.lines.clear();
   config_table.end_of_file_mark = false;
   config_table.failure.clear();
-  FILE* file = os2_fopen(path, "rb");
+  FILESTATUS3 status{};
+  const bool folder = DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status) == NO_ERROR &&
+                      (status.attrFile & FILE_DIRECTORY) != 0;
+  FILE* file = folder ? nullptr : os2_fopen(path, "rb");
   if (file == nullptr) {
-    config_table.failure = reason_of(errno);
+    config_table.failure = reason_of(folder ? EISDIR : errno);
     config_table.config_path.clear();
     return 1;
   }
@@ -53,7 +56,6 @@ int read_config_sys(const char* path) {
       pending = true;
     }
   }
-  // A folder opens on the host but cannot be read: that is no CONFIG.SYS.
   if (ferror(file)) {
     config_table.failure = reason_of(errno);
     config_table.config_path.clear();
