@@ -88,6 +88,18 @@ MRESULT enter(HWND hwnd, LONG index) {
 MRESULT pm_container_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == WM_CHAR) return pm_control_char(hwnd, mp1, mp2);
   if (msg == PMI_ENTER) return enter(hwnd, (LONG)LONGFROMMP(mp1));
+  if (msg == PMI_SELECT) {
+    // A person's click on a record: it becomes the selected one, for Enter.
+    PmLock lk(pm().lock);
+    PmWindow* w = pm_find_locked(hwnd);
+    LONG index = (LONG)LONGFROMMP(mp1);
+    if (w && w->enabled && w->cnr && index >= 0 && index < (LONG)w->cnr->records.size() &&
+        w->cnr->selected != index) {
+      w->cnr->selected = index;
+      pm_changed_locked(w);
+    }
+    return 0;
+  }
   PmLock lk(pm().lock);
   PmWindow* w = pm_find_locked(hwnd);
   if (!w || !w->cnr) return 0;

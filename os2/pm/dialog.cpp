@@ -49,13 +49,16 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP dlgproc, HMODULE, ULONG id, PVOID
     if (!w) return 0;
     if (dlgproc) w->proc = dlgproc;
   }
-  pm_call_proc(frame, WM_INITDLG, 0, create);
+  const bool focus_set = pm_call_proc(frame, WM_INITDLG, 0, create) != 0;
   PmLock lk(pm().lock);
   PmWindow* w = pm_find_locked(frame);
   if (!w) {
     pm_set_error(PMERR_INVALID_HWND);
     return 0;
   }
+  // A dialog procedure that set the focus itself returns TRUE (or has given
+  // a control the focus); otherwise the first tab stop gets it.
+  if (!focus_set && !w->focus) pm_focus_first_locked(w);
   if ((t->flStyle & WS_VISIBLE) && !w->dismissed) pm_show_locked(w, true);
   return frame;
 }

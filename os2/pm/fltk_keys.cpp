@@ -69,6 +69,7 @@ void adopt_focus(PmTopWindow* top, Fl_Widget* now) {
   PmControlView* v = view_in(now, top);
   if (!v) return;
   top->focus = v->hwnd;
+  top->redraw();
   PmLock lk(pm().lock);
   if (PmWindow* c = pm_find_locked(v->hwnd)) pm_set_focus_locked(c);
 }
@@ -99,6 +100,7 @@ void pm_fltk_apply_focus(PmTopWindow* tw) {
   Fl_Widget* old = Fl::focus();
   if (old == want) return;
   Fl::focus(want);
-  if (old) old->redraw();
-  want->redraw();
+  // Focus rings and the default border move: draw the window again.
+  if (old && old->window()) old->window()->redraw();
+  tw->redraw();
 }

@@ -127,7 +127,11 @@ class PushWidget : public Fl_Button, public PmControlView {
   }
   void draw() override {
     Fl_Button::draw();
-    if (is_default) fl_draw_box(FL_BORDER_FRAME, x(), y(), w(), h(), FL_BLACK);
+    // The button Enter pushes wears the default border: the focused push
+    // button, or the default one while the focus is elsewhere.
+    auto* focused = dynamic_cast<PushWidget*>(Fl::focus());
+    bool enter_pushes = focused && focused->window() == window() ? focused == this : is_default;
+    if (enter_pushes) fl_draw_box(FL_BORDER_FRAME, x(), y(), w(), h(), FL_BLACK);
   }
   bool is_default = false;
 };
@@ -201,11 +205,15 @@ class ComboWidget : public Fl_Choice, public PmControlView {
 class ContainerWidget : public Fl_Hold_Browser, public PmControlView {
  public:
   ContainerWidget(HWND h, int x, int y, int w, int hh) : Fl_Hold_Browser(x, y, w, hh), PmControlView(h) {
-    when(FL_WHEN_CHANGED | FL_WHEN_NOT_CHANGED);
+    when(FL_WHEN_CHANGED | FL_WHEN_NOT_CHANGED | FL_WHEN_ENTER_KEY);  // ENTER_KEY: double clicks
     callback([](Fl_Widget* w, void*) {
       auto* c = (ContainerWidget*)w;
-      // Double click on a record, or on empty space.
-      if (Fl::event() == FL_PUSH && Fl::event_clicks()) post(c->hwnd, PMI_ENTER, MPFROMLONG((ULONG)(c->value() - 1)));
+      // FLTK tells of a double click when the button is released: open the
+      // record (or empty space). A single click selects.
+      if (Fl::event() == FL_RELEASE && Fl::event_clicks())
+        post(c->hwnd, PMI_ENTER, MPFROMLONG((ULONG)(c->value() - 1)));
+      else if (c->value() > 0)
+        post(c->hwnd, PMI_SELECT, MPFROMLONG((ULONG)(c->value() - 1)));
     });
     box(FL_DOWN_BOX);
     color(FL_WHITE);

@@ -136,6 +136,11 @@ void pm_set_focus_locked(PmWindow* c) {
   pm_changed_locked(frame);
 }
 
+void pm_focus_first_locked(PmWindow* frame) {
+  frame->focus = 0;
+  if (PmWindow* first = next_tab_stop_locked(frame, true)) pm_set_focus_locked(first);
+}
+
 MRESULT pm_control_char(HWND hwnd, MPARAM mp1, MPARAM mp2) {
   Key k = key_of(mp1, mp2);
   HWND pass_to = 0;

@@ -164,6 +164,12 @@ ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG, ULO
     pm_create_window(box, WC_BUTTON, label_for(set.ids[i]), bs, x + i * (bw + gap), 10, bw, bh, box, set.ids[i],
                      nullptr, "9.WarpSans");
   }
+  {
+    // The default button (the first unless MB_DEFBUTTON2/3) has the focus.
+    PmLock lk(pm().lock);
+    PmWindow* w = pm_find_locked(box);
+    if (PmWindow* b = w ? pm_child_locked(w, set.ids[def]) : nullptr) pm_set_focus_locked(b);
+  }
   WinSetWindowPos(box, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ACTIVATE | SWP_ZORDER);
   ULONG result = pm_modal_loop(box);
   WinDestroyWindow(box);

@@ -36,7 +36,7 @@ enum class PmKind {
 // deliver a person's input to a control, in the control's own thread. They
 // lie below WM_USER in a range the system leaves unused.
 #define PMI_CLICK 0x0F01     // mp1: nonzero = deliver WM_COMMAND at once (sent, not posted)
-#define PMI_SELECT 0x0F02    // mp1: item index
+#define PMI_SELECT 0x0F02    // mp1: item index (list, combobox, container record)
 #define PMI_SETTEXT 0x0F03   // the text is the window's pending_text (pm_input_text)
 #define PMI_ENTER 0x0F04     // mp1: record index, or -1 for empty space
 
@@ -267,6 +267,9 @@ PmWindow* pm_key_target_locked(PmWindow* frame);
 PmWindow* pm_frame_of_locked(PmWindow* w);
 // Gives c the focus within its frame.
 void pm_set_focus_locked(PmWindow* c);
+// Gives the focus to the frame's first tab stop (a radio group's checked
+// button), as a dialog or message box opens.
+void pm_focus_first_locked(PmWindow* frame);
 // WM_CHAR reaching a builtin control: the keys it uses itself, the rest
 // goes to its owner.
 MRESULT pm_control_char(HWND hwnd, MPARAM mp1, MPARAM mp2);

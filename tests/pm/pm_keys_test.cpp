@@ -105,4 +105,39 @@ TEST(PmKeys, DefaultDialogProcedureAppliesTheKeyboardRules) {
   });
 }
 
+MRESULT focusing_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_INITDLG) {
+    WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, kRadioB));
+    return MRFROMLONG(TRUE);
+  }
+  return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+MRESULT checking_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_INITDLG) {
+    // A group that is the first tab stop is entered at its checked button.
+    WinEnableControl(hwnd, kOk, FALSE);
+    WinEnableControl(hwnd, kCancel, FALSE);
+    WinEnableControl(hwnd, kCheck, FALSE);
+    WinSendDlgItemMsg(hwnd, kRadioB, BM_SETCHECK, MPFROMSHORT(1), 0);
+    return 0;
+  }
+  return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+TEST(PmKeys, ADialogOpensWithTheFocusOnItsFirstTabStop) {
+  with_queue([](HAB) {
+    struct Case {
+      PFNWP proc;
+      ULONG focus;
+    } cases[] = {{WinDefDlgProc, kOk}, {focusing_proc, kRadioB}, {checking_proc, kRadioB}};
+    for (const Case& c : cases) {
+      HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, c.proc, 0, kTestDialog, nullptr);
+      ASSERT_TRUE(dlg);
+      EXPECT_EQ(WinQueryWindowUShort(WinQueryFocus(HWND_DESKTOP), QWS_ID), c.focus);
+      WinDestroyWindow(dlg);
+    }
+  });
+}
+
 }  // namespace

@@ -60,6 +60,11 @@ TEST_F(PmScript, WaitsForTextAndSliderAndPressesKeys) {
   } cases[] = {
       {"dialog 100\nslider 20 110\nwait 10 Hell\nkey escape\n", "result 2 "},
       {"dialog 100\nkey enter\n", "result 1 "},
+      // The box opens with the focus on its first button; Tab then Enter answers No.
+      {"dialog 100\nclick 30\nkey tab\nkey enter\nkey enter\n", "result 1 answer 7 "},
+      {"dialog 100\nclick 30\nkey enter\nkey enter\n", "result 1 answer 6 "},
+      // Tab to Cancel: Enter pushes the focused button, not the default one.
+      {"dialog 100\nkey tab\nkey enter\n", "result 2 "},
       {"dialog 100\nclose\n", "result 2 "},  // WM_CLOSE: Cancel by the default dialog procedure
   };
   for (const Case& c : cases) {
