@@ -26,6 +26,15 @@ const Fl_Color kRibbon = fl_rgb_color(0, 128, 128);
 
 void post(HWND h, ULONG msg, MPARAM mp1 = 0) { WinPostMsg(h, msg, mp1, 0); }
 
+struct Font {
+  int face, size;
+};
+Font font_of(const PmWindow* w) {
+  Font f;
+  pm_fltk_font(w->font, &f.face, &f.size);
+  return f;
+}
+
 // Images decoded from bitmap and pointer resources, kept for the run.
 Fl_RGB_Image* resource_image(ULONG type, ULONG id) {
   static std::map<std::pair<ULONG, ULONG>, Fl_RGB_Image*> cache;
@@ -70,9 +79,19 @@ Fl_RGB_Image* scaled_icon(ULONG id, SIZEL size) {
 }
 
 // Static text, group box and bitmap.
-class StaticWidget : public Fl_Widget {
+class StaticWidget : public Fl_Widget, public PmControlView {
  public:
-  StaticWidget(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {}
+  StaticWidget(HWND hwnd, int x, int y, int w, int h) : Fl_Widget(x, y, w, h), PmControlView(hwnd) {}
+  void sync(const PmWindow* w) override {
+    text = pm_fltk_utf8(w->text);
+    font = w->font;
+    style = w->style;
+    active = w->enabled;
+    if ((w->style & 0x7F) == SS_BITMAP || (w->style & 0x7F) == SS_ICON) {
+      ULONG id = (w->text.size() > 1 && w->text[0] == '#') ? (ULONG)atol(w->text.c_str() + 1) : w->id;
+      image = resource_image((w->style & 0x7F) == SS_ICON ? RT_POINTER : RT_BITMAP, id);
+    }
+  }
   void draw() override {
     fl_push_clip(x(), y(), w(), h());
     fl_color(kFace);
@@ -125,6 +144,11 @@ class PushWidget : public Fl_Button, public PmControlView {
     down_box(FL_DOWN_BOX);
     color(kFace);
   }
+  void sync(const PmWindow* w) override {
+    copy_label(pm_fltk_utf8(w->text).c_str());
+    align(FL_ALIGN_INSIDE | FL_ALIGN_CENTER);
+    is_default = (w->style & BS_DEFAULT) != 0;
+  }
   void draw() override {
     Fl_Button::draw();
     // The button Enter pushes wears the default border: the focused push
@@ -143,6 +167,11 @@ class ChoiceButton : public Base, public PmControlView {
   ChoiceButton(HWND h, int x, int y, int w, int hh) : Base(x, y, w, hh), PmControlView(h) {
     Base::color(kFace);
     Base::selection_color(FL_BLACK);
+  }
+  void sync(const PmWindow* w) override {
+    Base::copy_label(pm_fltk_utf8(w->text).c_str());
+    Base::align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT);
+    Base::value(w->check != 0);
   }
   int handle(int e) override {
     switch (e) {
@@ -168,6 +197,19 @@ class EntryWidget : public Fl_Input, public PmControlView {
     });
     box(FL_DOWN_BOX);
   }
+  void sync(const PmWindow* w) override {
+    const Font f = font_of(w);
+    textfont(f.face);
+    textsize(f.size);
+    maximum_size((int)w->text_limit);
+    // Only the program's own changes are copied: typing is not undone by
+    // the model catching up.
+    if (w->text != last_model) {
+      last_model = w->text;
+      const std::string text = pm_fltk_utf8(w->text);
+      if (text != value()) value(text.c_str());
+    }
+  }
   // Editing keys stay in the field.
   bool keeps_key(int key, int) const override {
     return key == ' ' || key == FL_Left || key == FL_Right || key == FL_Home || key == FL_End;
@@ -185,6 +227,24 @@ class ComboWidget : public Fl_Choice, public PmControlView {
     box(FL_DOWN_BOX);
     down_box(FL_UP_BOX);
     color(FL_WHITE);
+  }
+  void sync(const PmWindow* w) override {
+    const Font f = font_of(w);
+    textfont(f.face);
+    textsize(f.size);
+    if (items != w->items) {
+      items = w->items;
+      clear();
+      for (const auto& item : w->items) {
+        // Menu paths treat '/' and '&' specially; add them as plain labels.
+        int i = add("x");
+        replace(i, pm_fltk_utf8(item).c_str());
+      }
+    }
+    if (w->selection >= 0 && w->selection < (LONG)w->items.size())
+      value((int)w->selection);
+    else
+      value(-1);
   }
   // Space and Alt+Down open the list; Up and Down are the control's own
   // (they move the selection in the model).
@@ -218,13 +278,46 @@ class ContainerWidget : public Fl_Hold_Browser, public PmControlView {
     box(FL_DOWN_BOX);
     color(FL_WHITE);
   }
+  void sync(const PmWindow* w) override {
+    const Font f = font_of(w);
+    textfont(f.face);
+    textsize(f.size);
+    std::vector<std::string> shown;
+    for (const auto& row : w->cnr->rows) {
+      std::string name = row.name;
+      for (const auto& cell : row.cells)
+        if (!cell.empty()) name = cell;
+      shown.push_back("@." + pm_fltk_utf8(name));
+    }
+    // Icons at the size set for the container, or mini icons in a CV_MINI view.
+    SIZEL icon_size = w->cnr->info.slBitmapOrIcon;
+    if (icon_size.cx <= 0 && (w->cnr->info.flWindowAttr & CV_MINI)) icon_size = SIZEL{16, 16};
+    if (shown != lines) {
+      lines = shown;
+      clear();
+      for (size_t i = 0; i < lines.size(); ++i) {
+        add(lines[i].c_str());
+        HPOINTER icon = w->cnr->rows[i].icon;
+        if (icon >= kPmPointerBase)
+          if (Fl_RGB_Image* img = scaled_icon(icon - kPmPointerBase, icon_size)) this->icon((int)i + 1, img);
+      }
+    }
+    if (w->cnr->selected >= 0) value((int)w->cnr->selected + 1);
+  }
   std::vector<std::string> lines;
 };
 
 // Read-only slider: a sunken shaft, the ribbon up to the arm, the arm, ticks.
-class SliderWidget : public Fl_Widget {
+class SliderWidget : public Fl_Widget, public PmControlView {
  public:
-  SliderWidget(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {}
+  SliderWidget(HWND hwnd, int x, int y, int w, int h) : Fl_Widget(x, y, w, h), PmControlView(hwnd) {}
+  void sync(const PmWindow* w) override {
+    length = pm_slider_length(w);
+    arm = w->arm;
+    ribbon = (w->style & SLS_RIBBONSTRIP) != 0;
+    ticks = w->slider.usScale1Increments;
+    spacing = w->slider.usScale1Spacing;
+  }
   void draw() override {
     fl_color(kFace);
     fl_rectf(x(), y(), w(), h());
@@ -257,6 +350,17 @@ class MleWidget : public Fl_Text_Display, public PmControlView {
     buffer(nullptr);
     delete text;
   }
+  void sync(const PmWindow* w) override {
+    const Font f = font_of(w);
+    textfont(f.face);
+    textsize(f.size);
+    if (w->style & MLS_WORDWRAP) wrap_mode(Fl_Text_Display::WRAP_AT_BOUNDS, 0);
+    std::string now = pm_fltk_utf8(pm_mle_display_text(w->text));
+    if (now != shown) {
+      shown = now;
+      text->text(shown.c_str());
+    }
+  }
   // The cursor and scroll keys move through the text.
   bool keeps_key(int key, int state) const override {
     return !(state & (FL_ALT | FL_CTRL)) && (key == FL_Up || key == FL_Down || key == FL_Left || key == FL_Right ||
@@ -268,9 +372,10 @@ class MleWidget : public Fl_Text_Display, public PmControlView {
 };
 
 // A user class window (a standard window's client): a plain face.
-class PlainWidget : public Fl_Widget {
+class PlainWidget : public Fl_Widget, public PmControlView {
  public:
-  PlainWidget(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {}
+  PlainWidget(HWND hwnd, int x, int y, int w, int h) : Fl_Widget(x, y, w, h), PmControlView(hwnd) {}
+  void sync(const PmWindow*) override {}
   void draw() override {
     fl_color(kFace);
     fl_rectf(x(), y(), w(), h());
@@ -330,7 +435,7 @@ std::string pm_fltk_utf8(const std::string& in) {
 Fl_Widget* pm_fltk_make_widget(const PmWindow* w, int x, int y, int cx, int cy) {
   switch (w->kind) {
     case PmKind::Static:
-      return new StaticWidget(x, y, cx, cy);
+      return new StaticWidget(w->hwnd, x, y, cx, cy);
     case PmKind::Button:
       switch (button_type(w)) {
         case BS_CHECKBOX:
@@ -353,11 +458,11 @@ Fl_Widget* pm_fltk_make_widget(const PmWindow* w, int x, int y, int cx, int cy) 
     case PmKind::Container:
       return new ContainerWidget(w->hwnd, x, y, cx, cy);
     case PmKind::Slider:
-      return new SliderWidget(x, y, cx, cy);
+      return new SliderWidget(w->hwnd, x, y, cx, cy);
     case PmKind::Mle:
       return new MleWidget(w->hwnd, x, y, cx, cy);
     case PmKind::User:
-      return new PlainWidget(x, y, cx, cy);
+      return new PlainWidget(w->hwnd, x, y, cx, cy);
     default:
       return nullptr;
   }
@@ -384,114 +489,7 @@ void pm_fltk_update_widget(Fl_Widget* wd, const PmWindow* w, int x, int y, int c
     wd->activate();
   else
     wd->deactivate();
-  std::string text = pm_fltk_utf8(w->text);
-  switch (w->kind) {
-    case PmKind::Static: {
-      auto* s = (StaticWidget*)wd;
-      s->text = text;
-      s->font = w->font;
-      s->style = w->style;
-      s->active = w->enabled;
-      if ((w->style & 0x7F) == SS_BITMAP || (w->style & 0x7F) == SS_ICON) {
-        ULONG id = (w->text.size() > 1 && w->text[0] == '#') ? (ULONG)atol(w->text.c_str() + 1) : w->id;
-        s->image = resource_image((w->style & 0x7F) == SS_ICON ? RT_POINTER : RT_BITMAP, id);
-      }
-      break;
-    }
-    case PmKind::Button:
-      wd->copy_label(text.c_str());
-      if (auto* p = dynamic_cast<PushWidget*>(wd)) {
-        p->is_default = (w->style & BS_DEFAULT) != 0;
-      } else {
-        ((Fl_Button*)wd)->value(w->check != 0);
-      }
-      wd->align(FL_ALIGN_INSIDE | (is_push_button(w) ? FL_ALIGN_CENTER : FL_ALIGN_LEFT));
-      break;
-    case PmKind::Entry: {
-      auto* e = (EntryWidget*)wd;
-      e->textfont(face);
-      e->textsize(size);
-      e->maximum_size((int)w->text_limit);
-      // Only the program's own changes are copied: typing is not undone by
-      // the model catching up.
-      if (w->text != e->last_model) {
-        e->last_model = w->text;
-        if (text != e->value()) e->value(text.c_str());
-      }
-      break;
-    }
-    case PmKind::Combo:
-    case PmKind::ListBox: {
-      auto* c = (ComboWidget*)wd;
-      c->textfont(face);
-      c->textsize(size);
-      if (c->items != w->items) {
-        c->items = w->items;
-        c->clear();
-        for (const auto& item : w->items) {
-          // Menu paths treat '/' and '&' specially; add them as plain labels.
-          int i = c->add("x");
-          c->replace(i, pm_fltk_utf8(item).c_str());
-        }
-      }
-      if (w->selection >= 0 && w->selection < (LONG)w->items.size())
-        c->value((int)w->selection);
-      else
-        c->value(-1);
-      break;
-    }
-    case PmKind::Container: {
-      auto* c = (ContainerWidget*)wd;
-      c->textfont(face);
-      c->textsize(size);
-      std::vector<std::string> lines;
-      for (const auto& row : w->cnr->rows) {
-        std::string name = row.name;
-        for (const auto& cell : row.cells)
-          if (!cell.empty()) name = cell;
-        lines.push_back("@." + pm_fltk_utf8(name));
-      }
-      // Icons at the size set for the container, or mini icons in a CV_MINI view.
-      SIZEL icon_size = w->cnr->info.slBitmapOrIcon;
-      if (icon_size.cx <= 0 && (w->cnr->info.flWindowAttr & CV_MINI)) icon_size = SIZEL{16, 16};
-      if (lines != c->lines) {
-        c->lines = lines;
-        c->clear();
-        for (size_t i = 0; i < lines.size(); ++i) {
-          c->add(lines[i].c_str());
-          HPOINTER icon = w->cnr->rows[i].icon;
-          if (icon >= kPmPointerBase)
-            if (Fl_RGB_Image* img = scaled_icon(icon - kPmPointerBase, icon_size))
-              c->icon((int)i + 1, img);
-        }
-      }
-      if (w->cnr->selected >= 0) c->value((int)w->cnr->selected + 1);
-      break;
-    }
-    case PmKind::Slider: {
-      auto* s = (SliderWidget*)wd;
-      s->length = pm_slider_length(w);
-      s->arm = w->arm;
-      s->ribbon = (w->style & SLS_RIBBONSTRIP) != 0;
-      s->ticks = w->slider.usScale1Increments;
-      s->spacing = w->slider.usScale1Spacing;
-      break;
-    }
-    case PmKind::Mle: {
-      auto* m = (MleWidget*)wd;
-      m->textfont(face);
-      m->textsize(size);
-      if (w->style & MLS_WORDWRAP) m->wrap_mode(Fl_Text_Display::WRAP_AT_BOUNDS, 0);
-      std::string shown = pm_fltk_utf8(pm_mle_display_text(w->text));
-      if (shown != m->shown) {
-        m->shown = shown;
-        m->text->text(shown.c_str());
-      }
-      break;
-    }
-    default:
-      break;
-  }
+  if (auto* v = dynamic_cast<PmControlView*>(wd)) v->sync(w);
   wd->redraw();
 }
 

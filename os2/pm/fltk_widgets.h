@@ -12,13 +12,16 @@
 
 #include "pm_internal.h"
 
-// What the widget of a control adds to FLTK's: the control it shows, and
-// which keys it handles itself (editing, scrolling, opening a list). Every
-// other key becomes WM_CHAR for the window model.
+// What the widget of a control adds to FLTK's: the control it shows, how it
+// takes the model's state of its own kind, and which keys it handles itself
+// (editing, scrolling, opening a list). Every other key becomes WM_CHAR for
+// the window model.
 class PmControlView {
  public:
   explicit PmControlView(HWND h) : hwnd(h) {}
   virtual ~PmControlView() = default;
+  // Copies what the control of this kind shows; called with the model's lock.
+  virtual void sync(const PmWindow* w) = 0;
   virtual bool keeps_key(int /*key*/, int /*state*/) const { return false; }
   HWND hwnd;
 };
@@ -54,7 +57,8 @@ void pm_fltk_apply_focus(PmTopWindow* tw);
 // Creates the widget for a model control, or null for kinds drawn by the
 // window itself (title bar).
 Fl_Widget* pm_fltk_make_widget(const PmWindow* w, int x, int y, int cx, int cy);
-// Copies the model's state into the widget.
+// Copies the model's state into the widget: geometry, visibility and
+// enabling here, the rest by the widget's own sync.
 void pm_fltk_update_widget(Fl_Widget* widget, const PmWindow* w, int x, int y, int cx, int cy);
 class Fl_RGB_Image;
 // The picture of a pointer handle (WinLoadPointer), or null.
