@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "ace_header.h"
-#include "archive_view.h"
 #include "lz_decoder.h"
+#include "reader_session.h"
 #include "state.h"
 
 int ace_read_back(const uint8_t* data, size_t size, bool keep_data, AceReadArchive& out,
@@ -16,15 +16,11 @@ int ace_read_back(const uint8_t* data, size_t size, bool keep_data, AceReadArchi
     return 1;
   };
   if (size == 0 || size > 0xFFFFFFFFu) return fail("archive empty or too large");
-  extract_error = 0;
-  install_state = INSTALL_IDLE;
-  archive_view_use_memory(data, size);
-  reset_archive_reader();
+  ReaderSession session;
   int rc = 0;
-  if (allocate_window() != 0) {
+  if (session.open_memory(data, size, true) != 0) {
     rc = fail("no memory for the window");
   } else {
-    archive_open(nullptr);
     if (!find_archive_header()) {
       rc = fail("no main header");
     } else {
@@ -57,8 +53,6 @@ int ace_read_back(const uint8_t* data, size_t size, bool keep_data, AceReadArchi
       }
     }
   }
-  release_window();
-  archive_view_use_memory(nullptr, 0);
   return rc;
 }
 

@@ -3,28 +3,23 @@
 #include <vector>
 
 #include "ace_header.h"
-#include "archive_view.h"
 #include "lz_decoder.h"
+#include "reader_session.h"
 #include "state.h"
 
 int summarize_archive(FILE* file, uint32_t start, uint32_t size, bool test, ArchiveSummary& summary,
                       std::string& error) {
   summary = ArchiveSummary{};
-  archive_view_use_file(file, start, size);
-  extract_error = 0;
-  reset_archive_reader();
-  int handle = archive_open("");
+  ReaderSession session;
+  if (session.open_file(file, start, size, test) != 0) {
+    error = "not enough memory for the decoder window";
+    return 1;
+  }
   if (!find_archive_header()) {
-    archive_close(handle);
     error = "no ACE main header found";
     return 1;
   }
   summary.solid = archive_info.solid;
-  if (test && allocate_window() != 0) {
-    archive_close(handle);
-    error = "not enough memory for the decoder window";
-    return 1;
-  }
 
   std::vector<uint8_t> chunk(LZ_CHUNK_SIZE);
   while (read_block_header(0)) {
@@ -49,12 +44,10 @@ int summarize_archive(FILE* file, uint32_t start, uint32_t size, bool test, Arch
       if (extract_error != 0) break;  // the decoder cannot go on in this archive
     }
   }
-  if (test) release_window();
 
   // A clean end leaves the reader at the archive's end; anything earlier is
   // a damaged header.
   long position = std::ftell(file);
-  archive_close(handle);
   if (extract_error == 0 && position >= 0 && static_cast<uint64_t>(position) < static_cast<uint64_t>(start) + size) {
     error = "a damaged block header at archive offset " + std::to_string(position - start);
     return 1;

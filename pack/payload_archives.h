@@ -20,6 +20,7 @@ struct ArchiveSummary {
 // Walks the archive that lies at start, size bytes, in file. With test, every
 // member is decoded and its CRC compared. Returns 0 when the archive's main
 // header was found and its headers could be read to its end, 1 otherwise
-// (error says where it stopped). Changes installer_file and the archive view.
+// (error says where it stopped). Leaves installer_file and the archive view
+// as it found them.
 int summarize_archive(FILE* file, uint32_t start, uint32_t size, bool test, ArchiveSummary& summary,
                       std::string& error);

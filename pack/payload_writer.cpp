@@ -17,6 +17,7 @@
 #include "package_select.h"
 #include "payload_archives.h"
 #include "payload_layout.h"
+#include "reader_session.h"
 #include "state.h"
 
 namespace fs = std::filesystem;
@@ -128,8 +129,8 @@ int verify_installer(const std::string& path, long header_offset, const PayloadD
     error = "cannot read back " + path;
     return 1;
   }
-  FILE* previous = installer_file;
-  installer_file = file;
+  ReaderSession session;
+  session.open_installer(file);
   int result = 1;
   std::string magic = plain_text(STORED_HEADER_MAGIC);
   long found = find_marker(magic.c_str());
@@ -173,7 +174,7 @@ int verify_installer(const std::string& path, long header_offset, const PayloadD
     }
   }
   release_installer_header();
-  installer_file = previous;
+  session.close();
   std::fclose(file);
   return result;
 }
@@ -316,7 +317,6 @@ int build_installer(const PayloadDescription& description, const BuildOptions& o
     ArchiveSummary summary;
     std::string why;
     int walked = summarize_archive(archive, 0, out.archive_size, false, summary, why);
-    installer_file = nullptr;
     std::fclose(archive);
     if (walked != 0) {
       error = package_label(n, package) + ": " + out.archive_path + " is not a readable ACE archive: " + why;

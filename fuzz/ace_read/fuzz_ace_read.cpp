@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "ace_header.h"
-#include "archive_view.h"
 #include "lz_decoder.h"
 #include "message_box.h"
+#include "reader_session.h"
 #include "reference_decoder.h"
 #include "state.h"
 
@@ -30,12 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> copy(data, data + size);
   FILE* file = fmemopen(copy.data(), copy.size(), "rb");
   if (!file) return 0;
-  reset_shared_state();
   set_message_box_display(quiet_box);
-  archive_view_use_file(file, 0, uint32_t(size));
-  reset_archive_reader();
-  allocate_window();
-  archive_open(nullptr);
+  ReaderSession session;
+  session.open_file(file, 0, uint32_t(size), true);
 
   std::vector<RefMember> members;
   std::vector<std::vector<uint8_t>> outputs;
@@ -66,10 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       outputs.push_back(std::move(out));
     }
   }
-  archive_close(0);
-  release_window();
+  session.close();
   std::fclose(file);
-  installer_file = nullptr;
 
   if (!members.empty() && reference_decode(members, solid) != outputs) std::abort();
   return 0;

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 #include "ace_header.h"
-#include "archive_view.h"
 #include "lz_decoder.h"
+#include "reader_session.h"
 #include "state.h"
 #include "test_files.h"
 
@@ -17,11 +17,8 @@ WalkResult walk_archive(const Bytes& bytes, size_t start, size_t size, int windo
   Bytes copy = bytes;
   if (copy.empty()) copy.push_back(0);  // fmemopen needs a buffer
   FILE* file = fmemopen(copy.data(), bytes.empty() ? 1 : copy.size(), "rb");
-  archive_view_use_file(file, uint32_t(start), uint32_t(size));
-  extract_error = 0;
-  install_state = INSTALL_IDLE;
-  reset_archive_reader();
-  allocate_window();
+  ReaderSession session;
+  session.open_file(file, uint32_t(start), uint32_t(size), true);
   if (window_bits < lz_decoder.window_bits) {
     // As if the larger windows could not be had.
     std::free(lz_decoder.window);
@@ -29,7 +26,6 @@ WalkResult walk_archive(const Bytes& bytes, size_t start, size_t size, int windo
     lz_decoder.window_bits = static_cast<int16_t>(window_bits);
     lz_decoder.window_mask = (1u << window_bits) - 1;
   }
-  archive_open(nullptr);
   result.found = find_archive_header() != 0;
   result.solid = archive_info.solid != 0;
   if (result.found) {
@@ -57,10 +53,8 @@ WalkResult walk_archive(const Bytes& bytes, size_t start, size_t size, int windo
     }
   }
   result.extract_error = extract_error;
-  archive_close(0);
-  release_window();
+  session.close();
   std::fclose(file);
-  installer_file = nullptr;
   return result;
 }
 

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "ace_header.h"
-#include "archive_view.h"
 #include "extract_errors.h"
 #include "info_sink.h"
 #include "lz_decoder.h"
@@ -21,18 +20,12 @@ void info_to_stderr(const char* format, va_list args) { std::vfprintf(stderr, fo
 }  // namespace
 
 ArchiveFile::~ArchiveFile() {
-  release_window();
-  if (file) {
-    if (installer_file == file) installer_file = nullptr;
-    std::fclose(file);
-  }
+  session.close();
+  if (file) std::fclose(file);
 }
 
 int open_archive(const char* path, ArchiveFile& archive) {
   set_info_sink(info_to_stderr);
-  extract_error = 0;
-  install_state = INSTALL_IDLE;
-  failure_kind = FAILURE_NONE;
   archive.file = std::fopen(path, "rb");
   if (!archive.file) {
     std::fprintf(stderr, "acetool: cannot open %s: %s\n", path, std::strerror(errno));
@@ -46,13 +39,10 @@ int open_archive(const char* path, ArchiveFile& archive) {
     std::fprintf(stderr, "acetool: %s is larger than 4 GiB, which ACE archives cannot be\n", path);
     return ACETOOL_UNREADABLE;
   }
-  archive_view_use_file(archive.file, 0, static_cast<uint32_t>(archive.size));
-  reset_archive_reader();
-  if (allocate_window() != 0) {
+  if (archive.session.open_file(archive.file, 0, static_cast<uint32_t>(archive.size), true) != 0) {
     std::fprintf(stderr, "acetool: not enough memory for the decoder's window\n");
     return ACETOOL_UNREADABLE;
   }
-  archive_open(nullptr);
   if (!find_archive_header()) {
     std::fprintf(stderr, "acetool: %s: not an ACE archive (no intact main header in its first %u bytes)\n", path,
                  ACE_SCAN_LIMIT);

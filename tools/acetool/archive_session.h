@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <string>
 
+#include "reader_session.h"
+
 // Exit codes of the commands.
 enum : int { ACETOOL_OK = 0, ACETOOL_FAILED = 1, ACETOOL_UNREADABLE = 2 };
 
 struct ArchiveFile {
   FILE* file = nullptr;
   long size = 0;
+  ReaderSession session;
   ~ArchiveFile();
 };
 

@@ -8,6 +8,7 @@
 #include "package_select.h"
 #include "payload_archives.h"
 #include "payload_layout.h"
+#include "reader_session.h"
 #include "state.h"
 
 namespace {
@@ -20,14 +21,15 @@ const char* const kFieldNames[] = {"product name",     "product version",   "win
 struct OpenInstaller {
   FILE* file = nullptr;
   long size = 0;
+  ReaderSession session;
   explicit OpenInstaller(const std::string& path) {
     file = std::fopen(path.c_str(), "rb");
     if (file != nullptr && std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    installer_file = file;
+    session.open_installer(file);
   }
   ~OpenInstaller() {
     release_installer_header();
-    installer_file = nullptr;
+    session.close();
     if (file != nullptr) std::fclose(file);
   }
 };
