@@ -155,14 +155,13 @@ inline bool keys_all(const uint32_t* e, int n, uint32_t key) {
 #endif
 
 // The sort works on entries that carry the key above the symbol, so that a
-// swap moves one word; comparisons look at the key alone. kOnlyNonzero: the
-// order among keys of 0 is left unfinished (a table never reads it): every
-// part holds the entries that end up in its positions, so a part from
-// zeros_from on (the count of nonzero keys, at least 1 so that the first
-// entry is always sorted) holds only keys of 0 and is left as it is.
-template <bool kOnlyNonzero>
+// swap moves one word; comparisons look at the key alone. The order among
+// keys of 0 is left unfinished (a table never reads it): every part holds
+// the entries that end up in its positions, so a part from zeros_from on (the
+// count of nonzero keys, at least 1 so that the first entry is always sorted)
+// holds only keys of 0 and is left as it is.
 void sort_packed(uint32_t* e, int left, int right, int zeros_from) {
-  if (kOnlyNonzero && left >= zeros_from) return;
+  if (left >= zeros_from) return;
   const uint32_t pivot = e[right] >> 16;
   const uint32_t above = pivot << 16 | 0xFFFF;  // e > above: key > pivot
   const uint32_t below = pivot << 16;           // e < below: key < pivot
@@ -192,13 +191,13 @@ void sort_packed(uint32_t* e, int left, int right, int zeros_from) {
   }
   if (left < j) {
     if (left < j - 1)
-      sort_packed<kOnlyNonzero>(e, left, j, zeros_from);
+      sort_packed(e, left, j, zeros_from);
     else if ((e[left] >> 16) < (e[j] >> 16))
       std::swap(e[left], e[j]);
   }
   if (i < right) {
     if (i < right - 1)
-      sort_packed<kOnlyNonzero>(e, i, right, zeros_from);
+      sort_packed(e, i, right, zeros_from);
     else if ((e[i] >> 16) < (e[right] >> 16))
       std::swap(e[i], e[right]);
   }
@@ -260,18 +259,6 @@ void unpack_entries(const uint32_t* packed, int last, uint8_t* keys, uint16_t* s
 
 }  // namespace
 
-void ace_sort_widths(uint8_t* keys, uint16_t* symbols, int left, int right) {
-  uint32_t storage[kPackedSize];
-  std::fill(storage, storage + kPackedSize, 0u);
-  uint32_t* packed = storage + kPad;
-  for (int k = left; k <= right; ++k) packed[k] = static_cast<uint32_t>(keys[k]) << 16 | symbols[k];
-  sort_packed<false>(packed, left, right, right + 1);
-  for (int k = left; k <= right; ++k) {
-    keys[k] = static_cast<uint8_t>(packed[k] >> 16);
-    symbols[k] = static_cast<uint16_t>(packed[k]);
-  }
-}
-
 int sort_code_widths(int last, uint8_t* widths, AceCodeWork& work) {
   // The sort puts the nonzero widths first, so they are the leading nonzero
   // keys the table is built from.
@@ -282,7 +269,7 @@ int sort_code_widths(int last, uint8_t* widths, AceCodeWork& work) {
     std::fill(storage, packed, 0u);
     used = pack_entries(widths, last, packed);
     std::fill(packed + last + 1, storage + kPackedSize, 0u);
-    sort_packed<true>(packed, 0, last, std::max(used, 1));
+    sort_packed(packed, 0, last, std::max(used, 1));
     unpack_entries(packed, last, work.sort_keys, work.sort_symbols);
   } else {
     work.sort_keys[0] = widths[0];
@@ -295,21 +282,6 @@ int sort_code_widths(int last, uint8_t* widths, AceCodeWork& work) {
     if (used == 0) used = 1;
   }
   return used;
-}
-int build_decoding_table(int table_bits, int last, uint8_t* widths, uint16_t* table, AceCodeWork& work) {
-  int used = sort_code_widths(last, widths, work);
-  const uint32_t size = 1u << table_bits;
-  uint32_t filled = 0;
-  for (int j = used - 1; j >= 0 && filled < size; --j) {
-    int key = work.sort_keys[j];
-    if (key > table_bits) return 1;
-    uint32_t span = 1u << (table_bits - key);
-    if (filled + span > size) return 1;
-    uint16_t symbol = work.sort_symbols[j];
-    for (uint32_t e = 0; e < span; ++e) table[filled + e] = symbol;
-    filled += span;
-  }
-  return 0;
 }
 
 int assign_codes(int table_bits, int last, uint8_t* widths, uint16_t* codes) {

@@ -121,20 +121,21 @@ void store_bits(LzDecoder& d, const Bits& b) { d.reader.position = b.position; }
 
 // A table entry: the code width in the low byte (so that the entry itself
 // can be the shift count that drops the code), above it, for the main
-// alphabet's new distances of more than one bit, the count of distance bits
-// that follow the code (symbol - 261), so that the length code's position is
-// known before the symbol is looked at, and the symbol on top.
+// alphabet's new distances, the count of distance bits that follow the code,
+// so that the length code's position is known before the symbol is looked
+// at, and the symbol on top.
 constexpr int kEntrySymbolShift = 16;
 inline uint32_t make_entry(uint32_t symbol, const uint8_t* widths) {
-  const uint32_t extra = symbol >= 262 ? symbol - 261 : 0;
+  const int n = static_cast<int>(symbol) - FIRST_DISTANCE_SYMBOL;
+  const uint32_t extra = n > 0 ? static_cast<uint32_t>(distance_extra_bits(n)) : 0;
   return static_cast<uint32_t>(widths[symbol]) | extra << 8 | symbol << kEntrySymbolShift;
 }
 inline uint32_t entry_width(uint32_t entry) { return entry & 0xFF; }
 inline uint32_t entry_extra(uint32_t entry) { return (entry >> 8) & 0xFF; }
 inline uint32_t entry_symbol(uint32_t entry) { return entry >> kEntrySymbolShift; }
 
-// Builds a table of entries for symbols 0..last (the order of
-// build_decoding_table). Entries past the filled part keep their symbol as
+// Builds a table of entries for symbols 0..last, shortest codes first in the
+// order of sort_code_widths. Entries past the filled part keep their symbol as
 // the procedure leaves them (it clears the table before the width-code
 // table, which then lies in its first 128 entries): below keep_below the
 // symbol the table holds, above it symbol 0; they take that symbol's current
@@ -186,13 +187,13 @@ bool build_entries(int table_bits, int last, uint8_t* widths, uint32_t* table, A
 // Reads one alphabet's code widths and builds its table. Returns false when a
 // table cannot be built (the chunk then ends).
 bool read_code_widths(LzDecoder& d, Bits& b, uint32_t* table, uint8_t* widths, int highest) {
-  std::memset(widths, 0, ACE_MAX_SYMBOLS);
+  std::memset(widths, 0, MAIN_SYMBOLS);
   int last = static_cast<int>(b.take(9));
   if (last > highest) last = highest;
   const int offset = static_cast<int>(b.take(4));
   const int count = static_cast<int>(b.take(4));
   for (int w = 0; w <= count; ++w) d.width_code_widths[w] = static_cast<uint8_t>(b.take(3));
-  if (!build_entries(LZ_WIDTH_TABLE_BITS, count, d.width_code_widths, table, d.work, 0)) return false;
+  if (!build_entries(WIDTH_TABLE_BITS, count, d.width_code_widths, table, d.work, 0)) return false;
   // Each code is a step from the previous width modulo count (0 where count
   // is 0); a run repeats the previous width (a step of 0). The offset is
   // added to nonzero widths. A step takes at most 7 + 4 bits, so a refill
@@ -201,11 +202,11 @@ bool read_code_widths(LzDecoder& d, Bits& b, uint32_t* table, uint8_t* widths, i
   int previous = 0;
   int avail = 57;
   while (i <= last) {
-    if (avail < LZ_WIDTH_TABLE_BITS + 4) {
+    if (avail < WIDTH_TABLE_BITS + 4) {
       b.refill();
       avail = 57;
     }
-    const uint32_t entry = table[b.peek(LZ_WIDTH_TABLE_BITS)];
+    const uint32_t entry = table[b.peek(WIDTH_TABLE_BITS)];
     const int width = static_cast<int>(entry_width(entry));
     b.consume(width);
     avail -= width;
@@ -225,12 +226,12 @@ bool read_code_widths(LzDecoder& d, Bits& b, uint32_t* table, uint8_t* widths, i
     }
   }
   b.refill();
-  return build_entries(LZ_TABLE_BITS, last, widths, table, d.work, 1u << LZ_WIDTH_TABLE_BITS);
+  return build_entries(TABLE_BITS, last, widths, table, d.work, 1u << WIDTH_TABLE_BITS);
 }
 
 bool read_block_tables(LzDecoder& d, Bits& b) {
-  if (!read_code_widths(d, b, d.main_table, d.main_widths, LZ_MAIN_LAST)) return false;
-  if (!read_code_widths(d, b, d.length_table, d.length_widths, LZ_LENGTH_LAST)) return false;
+  if (!read_code_widths(d, b, d.main_table, d.main_widths, MAIN_SYMBOLS - 1)) return false;
+  if (!read_code_widths(d, b, d.length_table, d.length_widths, LENGTH_SYMBOLS - 1)) return false;
   d.block_left = static_cast<uint16_t>(b.take(15));
   return true;
 }
@@ -247,7 +248,7 @@ inline void copy_bytes(uint8_t* to, const uint8_t* from) {
 inline uint32_t copy_match(uint8_t* w, uint32_t pos, uint32_t distance, uint32_t length, uint32_t mask) {
   uint32_t src = (pos - distance) & mask;
   // Room for the match and two 16-byte pieces beyond it at either end.
-  const uint32_t safe = mask + 1 - LZ_MAX_MATCH - 32;
+  const uint32_t safe = mask + 1 - MAX_MATCH - 32;
   if (pos < safe && src < safe && (src < pos ? pos - src >= 16 : src - pos >= length + 32)) {
     // Pieces of 16 bytes never read what they write themselves; what they
     // read of earlier pieces is already final, and a source a window's lap
@@ -319,16 +320,17 @@ int stored_chunk(LzDecoder& d, uint8_t* buffer, int capacity) {
   return got;
 }
 
-// Decodes symbols into the window until `target` bytes are produced (a match
-// may carry past it). Returns the bytes produced. kFullWindow fixes the mask
-// at the usual 1 MiB window so that it needs no register.
+// Decodes symbols into lz_decoder's window until `target` bytes are produced
+// (a match may carry past it). Returns the bytes produced. kFullWindow fixes
+// the mask at the usual 1 MiB window so that it needs no register. Works on
+// the one decoder by name: its tables then need no base register.
 template <bool kFullWindow>
-int32_t decode_symbols(LzDecoder& d, int32_t target) {
-  const uint32_t mask = kFullWindow ? (1u << LZ_WINDOW_BITS) - 1 : d.window_mask;
+int32_t decode_symbols(int32_t target) {
+  LzDecoder& d = lz_decoder;
+  const uint32_t mask = kFullWindow ? WINDOW_SIZE - 1 : d.window_mask;
   uint8_t* const w = d.window;
   Bits b = load_bits(d);
-  uint32_t recent[4] = {d.recent[0], d.recent[1], d.recent[2], d.recent[3]};
-  int recent_index = d.recent_index;
+  RecentDistances recent = d.recent;
   uint32_t pos = d.window_pos;
   // Symbols left in the block; a block size of 0 lasts 65,536 symbols (the
   // 16-bit counter wraps after the first).
@@ -339,7 +341,7 @@ int32_t decode_symbols(LzDecoder& d, int32_t target) {
   // that the lookups do not wait on them. A refill gives 57 bits: the longest
   // symbol (code 11, distance bits 21, length code 11) and the next code.
   b.refill();
-  uint32_t entry = lz_decoder.main_table[b.peek(LZ_TABLE_BITS)];
+  uint32_t entry = d.main_table[b.peek(TABLE_BITS)];
   while (remaining > 0) {
     if (block_left == 0) {
       // The tables are read through a copy, so that the reader's address
@@ -354,13 +356,13 @@ int32_t decode_symbols(LzDecoder& d, int32_t target) {
         break;
       }
       block_left = d.block_left != 0 ? d.block_left : 0x10000;
-      entry = lz_decoder.main_table[b.peek(LZ_TABLE_BITS)];
+      entry = d.main_table[b.peek(TABLE_BITS)];
     }
     b.consume_entry(entry);
     const uint32_t s = entry_symbol(entry);
     --block_left;
-    if (s < 256) {
-      entry = lz_decoder.main_table[b.peek(LZ_TABLE_BITS)];
+    if (s < FIRST_REPEAT_SYMBOL) {
+      entry = d.main_table[b.peek(TABLE_BITS)];
       b.refill();
       w[pos] = static_cast<uint8_t>(s);
       pos = (pos + 1) & mask;
@@ -369,33 +371,28 @@ int32_t decode_symbols(LzDecoder& d, int32_t target) {
     }
     // The length code's entry, looked up ahead of the branches on the kind
     // of distance, so that a mispredicted branch there does not delay it.
-    const uint32_t length_entry = lz_decoder.length_table[(b.bits << entry_extra(entry)) >> (64 - LZ_TABLE_BITS)];
+    const uint32_t length_entry = d.length_table[(b.bits << entry_extra(entry)) >> (64 - TABLE_BITS)];
     uint32_t dist;
     uint32_t base;
-    if (s >= 260) {
-      const int n = static_cast<int>(s - 260);
+    if (s >= FIRST_DISTANCE_SYMBOL) {
+      const int n = static_cast<int>(s) - FIRST_DISTANCE_SYMBOL;
       if (n > 1) {
-        dist = b.peek(n - 1) + (1u << (n - 1));
-        b.consume(n - 1);
+        const int extra = distance_extra_bits(n);
+        dist = b.peek(extra) + (1u << extra);
+        b.consume(extra);
       } else {
         dist = static_cast<uint32_t>(n);
       }
-      recent_index = (recent_index + 1) & 3;
-      recent[recent_index] = dist;
-      base = 2 + (dist > 255) + (dist > 8191);
+      recent.push(dist);
+      base = static_cast<uint32_t>(new_distance_base(dist));
     } else {
-      // The chosen distance becomes the most recent; the more recent ones
-      // move back a place.
-      const int k = static_cast<int>(s - 256);
-      const int ri = recent_index;
-      dist = recent[(ri - k) & 3];
-      for (int m = k; m > 0; --m) recent[(ri - m) & 3] = recent[(ri - m + 1) & 3];
-      recent[ri] = dist;
-      base = 2 + (k >= 2);
+      const int k = static_cast<int>(s) - FIRST_REPEAT_SYMBOL;
+      dist = recent.use(k);
+      base = static_cast<uint32_t>(repeat_base(k));
     }
     b.consume_entry(length_entry);
     const uint32_t length = entry_symbol(length_entry) + base;
-    entry = lz_decoder.main_table[b.peek(LZ_TABLE_BITS)];
+    entry = d.main_table[b.peek(TABLE_BITS)];
     b.refill();
     remaining -= static_cast<int32_t>(length);
     pos = copy_match(w, pos, dist + 1, length, mask) & mask;
@@ -405,8 +402,7 @@ int32_t decode_symbols(LzDecoder& d, int32_t target) {
   b.reload_if_due();
   store_bits(d, b);
   d.block_left = static_cast<uint16_t>(block_left);
-  for (int k = 0; k < 4; ++k) d.recent[k] = recent[k];
-  d.recent_index = static_cast<int16_t>(recent_index);
+  d.recent = recent;
   d.window_pos = pos;
   return target - remaining;
 }
@@ -416,11 +412,11 @@ int lz_chunk(LzDecoder& d, uint8_t* buffer, int capacity) {
   d.chunk_done = 0;
   // A chunk is copied out of the window only once it is complete, so it must
   // fit the window: the smallest windows are smaller than a chunk.
-  const int64_t room = std::min<int64_t>(capacity, int64_t{d.window_mask} + 1) - LZ_MAX_MATCH;
+  const int64_t room = std::min<int64_t>(capacity, int64_t{d.window_mask} + 1) - MAX_MATCH;
   d.chunk_target = static_cast<int32_t>(std::min<int64_t>(room, d.bytes_left));
   if (d.bytes_left <= 0 || d.chunk_target <= 0) return 0;
-  const int32_t done = d.window_mask == (1u << LZ_WINDOW_BITS) - 1 ? decode_symbols<true>(d, d.chunk_target)
-                                                                     : decode_symbols<false>(d, d.chunk_target);
+  const int32_t done =
+      d.window_mask == WINDOW_SIZE - 1 ? decode_symbols<true>(d.chunk_target) : decode_symbols<false>(d.chunk_target);
   d.chunk_done = done;
 
   // A match running past the member's end yields nothing beyond it.
@@ -460,7 +456,7 @@ int allocate_window() {
   release_window();
   LzDecoder& d = lz_decoder;
   d.first_file = 1;
-  d.window_bits = LZ_WINDOW_BITS;
+  d.window_bits = WINDOW_BITS;
   // Zeroed, so that a distance reaching before the first byte reads zeros
   // rather than whatever the heap held.
   while ((d.window = static_cast<uint8_t*>(std::calloc(size_t{1} << d.window_bits, 1))) == nullptr) {
@@ -477,7 +473,7 @@ int allocate_window() {
 
 void release_window() {
   std::free(lz_decoder.window);
-  std::memset(&lz_decoder, 0, sizeof lz_decoder);
+  lz_decoder = LzDecoder{};
 }
 
 void start_file() {
@@ -510,8 +506,7 @@ void start_file() {
     d.block_left = 0;
   }
   if (!archive_info.solid || d.first_file) d.window_pos = 0;
-  d.recent_index = 0;
-  std::memset(d.recent, 0, sizeof d.recent);
+  d.recent = RecentDistances{};
   d.first_file = 0;
 }
 

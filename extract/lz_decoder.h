@@ -6,19 +6,14 @@
 #include <cstdint>
 
 #include "ace_codes.h"
+#include "lz_format.h"
 
-// The driver's output chunk; an LZ77 chunk holds back 259 bytes of it for the
-// match that ends the chunk.
+// The driver's output chunk; an LZ77 chunk holds back MAX_MATCH bytes of it
+// for the match that ends the chunk.
 constexpr int LZ_CHUNK_SIZE = 2048;
-constexpr int LZ_MAX_MATCH = 259;
-constexpr int LZ_WINDOW_BITS = 20;
 // Smallest window allocate_window settles for: the smallest dictionary.
 constexpr int LZ_MIN_WINDOW_BITS = 10;
 constexpr int LZ_BIT_WORDS = 1024;
-constexpr int LZ_TABLE_BITS = 11;
-constexpr int LZ_WIDTH_TABLE_BITS = 7;
-constexpr int LZ_MAIN_LAST = 282;
-constexpr int LZ_LENGTH_LAST = 255;
 
 enum : uint8_t { ACE_METHOD_STORED = 0, ACE_METHOD_LZ77 = 1 };
 
@@ -45,15 +40,14 @@ struct LzDecoder {
   // width beside it (symbol | width << 16), so one lookup gives both. The
   // width-code table is built into the first 128 entries of the table being
   // read, and entries a table does not fill keep their symbol.
-  uint32_t main_table[1 << LZ_TABLE_BITS];
-  uint8_t main_widths[ACE_MAX_SYMBOLS];
-  uint32_t length_table[1 << LZ_TABLE_BITS];
-  uint8_t length_widths[ACE_MAX_SYMBOLS];
+  uint32_t main_table[1 << TABLE_BITS];
+  uint8_t main_widths[MAIN_SYMBOLS];
+  uint32_t length_table[1 << TABLE_BITS];
+  uint8_t length_widths[MAIN_SYMBOLS];
   uint8_t width_code_widths[16];
   AceCodeWork work;
 
-  uint32_t recent[4];
-  int16_t recent_index;
+  RecentDistances recent;
   uint16_t block_left;
   int32_t chunk_done;
   int32_t chunk_target;
@@ -65,7 +59,7 @@ struct LzDecoder {
 
 extern LzDecoder lz_decoder;
 
-// Allocates the window (2^20 bytes, halved while memory is short). Returns 0,
+// Allocates the window (2^WINDOW_BITS bytes, halved while memory is short). Returns 0,
 // or 1 with extract_error EXTRACT_NO_MEMORY when not even the smallest fits.
 int allocate_window();
 // Releases the window and returns the decoder to its initial state.
@@ -75,7 +69,7 @@ void release_window();
 // box and set extract_error (encrypted member, dictionary too large).
 void start_file();
 
-// Produces the member's next bytes into buffer (capacity must exceed 259; the
+// Produces the member's next bytes into buffer (capacity must exceed MAX_MATCH; the
 // driver passes LZ_CHUNK_SIZE) and runs file_crc over them. Returns the count;
 // 0 when the member is complete or an error stopped it. Never yields more
 // than the member's unpacked size.

@@ -17,7 +17,7 @@ BlockWriter::BlockWriter(BitWriter& bits, int block_symbols)
 void BlockWriter::add(const Symbol& s) {
   symbols_.push_back(s);
   ++main_freq_[s.main];
-  if (s.main >= 256) ++length_freq_[s.length];
+  if (s.main >= FIRST_REPEAT_SYMBOL) ++length_freq_[s.length];
   if (symbols_.size() >= block_symbols_) flush();
 }
 
@@ -26,18 +26,16 @@ void BlockWriter::literal(uint8_t byte) { add({byte, 0, 0, 0}); }
 void BlockWriter::repeat(int k, int length) {
   const int l = length - repeat_base(k);
   if (k < 0 || k > 3 || l < 0 || l >= LENGTH_SYMBOLS) std::abort();  // parser bug
-  add({static_cast<uint16_t>(256 + k), static_cast<uint8_t>(l), 0, 0});
+  add({static_cast<uint16_t>(FIRST_REPEAT_SYMBOL + k), static_cast<uint8_t>(l), 0, 0});
 }
 
 void BlockWriter::distance(uint32_t value, int length) {
   const int l = length - new_distance_base(value);
   if (value > MAX_DISTANCE - 1 || l < 0 || l >= LENGTH_SYMBOLS) std::abort();  // parser bug
   const int n = distance_class(value);
-  Symbol s{static_cast<uint16_t>(260 + n), static_cast<uint8_t>(l), 0, 0};
-  if (n > 1) {
-    s.extra_bits = static_cast<uint8_t>(n - 1);
-    s.extra = value - (1u << (n - 1));
-  }
+  Symbol s{static_cast<uint16_t>(FIRST_DISTANCE_SYMBOL + n), static_cast<uint8_t>(l), 0, 0};
+  s.extra_bits = static_cast<uint8_t>(distance_extra_bits(n));
+  if (s.extra_bits != 0) s.extra = value - (1u << s.extra_bits);
   add(s);
 }
 
@@ -59,7 +57,7 @@ void BlockWriter::flush() {
   bits_.put(static_cast<uint32_t>(symbols_.size()), 15);
   for (const Symbol& s : symbols_) {
     bits_.put(main_codes[s.main], main_widths_[s.main]);
-    if (s.main >= 256) {
+    if (s.main >= FIRST_REPEAT_SYMBOL) {
       bits_.put(s.extra, s.extra_bits);
       bits_.put(length_codes[s.length], length_widths_[s.length]);
     }

@@ -10,7 +10,7 @@ int LzEncoder::score(uint32_t length, uint32_t distance) const {
   if (k >= 0 && length >= static_cast<uint32_t>(repeat_base(k)))
     return static_cast<int>(length) * 6 - (7 + k);
   const int n = distance_class(value);
-  return static_cast<int>(length) * 6 - (9 + (n > 1 ? n - 1 : 0));
+  return static_cast<int>(length) * 6 - (9 + distance_extra_bits(n));
 }
 
 LzEncoder::Candidate LzEncoder::best_at(uint32_t pos, uint32_t chain_divisor) {
@@ -25,7 +25,7 @@ LzEncoder::Candidate LzEncoder::best_at(uint32_t pos, uint32_t chain_divisor) {
   };
   const uint32_t reach = std::min<uint32_t>(pos - low_, MAX_DISTANCE);
   for (int k = 0; k < 4; ++k) {
-    const uint32_t distance = recent_.value[k] + 1;
+    const uint32_t distance = recent_.at(k) + 1;
     if (distance > reach) continue;
     const uint32_t limit = std::min<uint32_t>(max_len, repeat_base(k) + LENGTH_SYMBOLS - 1);
     const uint32_t length = common_length(buf_.data() + pos - distance, buf_.data() + pos, limit);

@@ -105,7 +105,7 @@ void LzEncoder::solve_segment(uint32_t start, uint32_t end, RecentDistances& rep
       const uint32_t again = common_length(buf + p + after - distance, buf + p + after, limit);
       if (again < 2) return;
       relax(i + after + again,
-            cost + main_cost_[buf[p + len]] + main_cost_[256] + length_cost_[again - repeat_base(0)],
+            cost + main_cost_[buf[p + len]] + main_cost_[FIRST_REPEAT_SYMBOL] + length_cost_[again - repeat_base(0)],
             after + again, repeat, distance, len);
     };
     relax(i + 1, c0 + main_cost_[buf[p]], 1, -1, 0);
@@ -113,7 +113,7 @@ void LzEncoder::solve_segment(uint32_t start, uint32_t end, RecentDistances& rep
 
     const uint32_t reach = std::min<uint32_t>(p - low_, MAX_DISTANCE);
     for (int k = 0; k < 4; ++k) {
-      const uint32_t value = reps.value[k];
+      const uint32_t value = reps.at(k);
       if (reps.find(value) != k) continue;  // an earlier slot holds it already
       const uint32_t distance = value + 1;
       if (distance > reach) continue;
@@ -121,7 +121,7 @@ void LzEncoder::solve_segment(uint32_t start, uint32_t end, RecentDistances& rep
       const uint32_t limit = std::min<uint32_t>(room, base + LENGTH_SYMBOLS - 1);
       const uint32_t len = common_length(buf + p - distance, buf + p, limit);
       if (len < base) continue;
-      const uint32_t c = c0 + main_cost_[256 + k];
+      const uint32_t c = c0 + main_cost_[FIRST_REPEAT_SYMBOL + k];
       for (uint32_t l = base; l <= len; ++l) relax(i + l, c + length_cost_[l - base], l, k, distance);
       relax_chain(c + length_cost_[len - base], len, k, distance);
     }
@@ -133,7 +133,7 @@ void LzEncoder::solve_segment(uint32_t start, uint32_t end, RecentDistances& rep
       const uint32_t base = static_cast<uint32_t>(new_distance_base(value));
       const int k = reps.find(value);
       const int n = distance_class(value);
-      const uint32_t c = c0 + main_cost_[260 + n] + static_cast<uint32_t>(n > 1 ? n - 1 : 0);
+      const uint32_t c = c0 + main_cost_[FIRST_DISTANCE_SYMBOL + n] + static_cast<uint32_t>(distance_extra_bits(n));
       const uint32_t top = std::min<uint32_t>({match.length, base + LENGTH_SYMBOLS - 1, room});
       for (uint32_t l = std::max(done + 1, base); l <= top; ++l) {
         if (k >= 0 && l >= static_cast<uint32_t>(repeat_base(k))) continue;  // sent as a repeat
@@ -197,11 +197,11 @@ void LzEncoder::costs_from(const std::vector<Step>& steps, RecentDistances reps)
       const uint32_t value = s.distance - 1;
       const int k = reps.find(value);
       if (k >= 0 && s.length >= static_cast<uint32_t>(repeat_base(k))) {
-        ++main_freq[256 + k];
+        ++main_freq[FIRST_REPEAT_SYMBOL + k];
         ++length_freq[std::min<uint32_t>(s.length - repeat_base(k), LENGTH_SYMBOLS - 1)];
         reps.use(k);
       } else {
-        ++main_freq[260 + distance_class(value)];
+        ++main_freq[FIRST_DISTANCE_SYMBOL + distance_class(value)];
         ++length_freq[std::min<uint32_t>(s.length - new_distance_base(value), LENGTH_SYMBOLS - 1)];
         reps.push(value);
       }
@@ -219,9 +219,10 @@ void LzEncoder::costs_from(const std::vector<Step>& steps, RecentDistances reps)
 void LzEncoder::parse_optimal(uint32_t stop) {
   if (!costs_ready_) {
     // A first guess; every region after this one learns from the last.
-    for (int s = 0; s < 256; ++s) main_cost_[s] = 8;
-    for (int k = 0; k < 4; ++k) main_cost_[256 + k] = static_cast<uint16_t>(4 + k);
-    for (int n = 0; n < 23; ++n) main_cost_[260 + n] = static_cast<uint16_t>(6 + n / 3);
+    for (int s = 0; s < FIRST_REPEAT_SYMBOL; ++s) main_cost_[s] = 8;
+    for (int k = 0; k < 4; ++k) main_cost_[FIRST_REPEAT_SYMBOL + k] = static_cast<uint16_t>(4 + k);
+    for (int n = 0; n < MAIN_SYMBOLS - FIRST_DISTANCE_SYMBOL; ++n)
+      main_cost_[FIRST_DISTANCE_SYMBOL + n] = static_cast<uint16_t>(6 + n / 3);
     for (int l = 0; l < LENGTH_SYMBOLS; ++l) length_cost_[l] = static_cast<uint16_t>(l < 8 ? 3 + l / 2 : 9);
     costs_ready_ = true;
   }

@@ -7,6 +7,7 @@
 #include "ace_builder.h"
 #include "ace_codes.h"
 #include "ace_crc.h"
+#include "reference_decoder.h"
 
 TEST(Crc, RawRegisterOfKnownInputs) {
   EXPECT_EQ(crc32_accumulate(ACE_CRC_INIT, "abc", 3), 0xCADBBE3Du);
@@ -50,128 +51,70 @@ uint16_t lookup(const uint16_t* table, int bits, uint16_t code, int width, uint3
 
 }  // namespace
 
-TEST(Codes, SortIsDescendingPermutation) {
-  std::mt19937 rng(11);
-  for (int round = 0; round < 200; ++round) {
-    int last = int(rng() % 283);
-    uint8_t keys[284];
-    uint16_t symbols[283];
-    int histogram[16] = {};
-    for (int k = 0; k <= last; ++k) {
-      keys[k] = uint8_t(rng() % 12);
-      histogram[keys[k]]++;
-      symbols[k] = uint16_t(k);
-    }
-    uint8_t original[284];
-    std::copy(keys, keys + last + 1, original);
-    keys[last + 1] = 0;
-    if (last > 0) ace_sort_widths(keys, symbols, 0, last);
-    std::vector<bool> seen(size_t(last) + 1);
-    for (int k = 0; k <= last; ++k) {
-      if (k > 0) {
-        EXPECT_GE(keys[k - 1], keys[k]);
-      }
-      EXPECT_EQ(keys[k], original[symbols[k]]);  // keys moved with their symbols
-      EXPECT_FALSE(seen[symbols[k]]);
-      seen[symbols[k]] = true;
-    }
-  }
-}
-
-namespace {
-
-// The format's sort, element by element, as the format states it.
-void plain_sort(uint8_t* keys, uint16_t* syms, int left, int right) {
-  auto swap = [&](int a, int b) {
-    std::swap(keys[a], keys[b]);
-    std::swap(syms[a], syms[b]);
-  };
-  uint8_t pivot = keys[right];
-  int i = left, j = right;
-  do {
-    while (keys[i] > pivot) i++;
-    while (keys[j] < pivot) j--;
-    if (i <= j) swap(i++, j--);
-  } while (i < j);
-  if (left < j) {
-    if (left < j - 1)
-      plain_sort(keys, syms, left, j);
-    else if (keys[left] < keys[j])
-      swap(left, j);
-  }
-  if (i < right) {
-    if (i < right - 1)
-      plain_sort(keys, syms, i, right);
-    else if (keys[i] < keys[right])
-      swap(i, right);
-  }
-}
-
-}  // namespace
-
-TEST(Codes, SortOrdersEqualKeysExactlyAsTheFormat) {
+// The decoder builds its tables from sort_code_widths: the nonzero widths
+// (and the first entry) must come out in the format's order, which for equal
+// widths is what the format's unstable quicksort leaves.
+TEST(Codes, SortOrdersNonzeroWidthsExactlyAsTheFormat) {
   // Key sets like real widths (few values, mostly zeros), the full byte range
-  // (compared unsigned), runs and ramps, over whole alphabets and sub-ranges.
+  // (compared unsigned), runs and ramps, over whole alphabets.
   std::mt19937 rng(23);
   enum Shape { kWidths, kSparse, kBytes, kTwoValues, kAscending, kDescending, kEqual };
   for (int round = 0; round < 3000; ++round) {
     const Shape shape = Shape(round % 7);
-    const int right = 1 + int(rng() % 282);
-    const int left = round % 5 == 0 ? int(rng() % uint32_t(right)) : 0;
-    uint8_t keys[284], expect_keys[284];
-    uint16_t syms[283], expect_syms[283];
-    for (int k = 0; k <= right; ++k) {
+    const int last = 1 + int(rng() % 282);
+    uint8_t widths[284], expect_keys[284];
+    uint16_t expect_syms[283];
+    for (int k = 0; k <= last; ++k) {
       switch (shape) {
-        case kWidths: keys[k] = uint8_t(rng() % 12); break;
-        case kSparse: keys[k] = rng() % 10 < 3 ? uint8_t(1 + rng() % 14) : 0; break;
-        case kBytes: keys[k] = uint8_t(rng()); break;
-        case kTwoValues: keys[k] = uint8_t(rng() % 2 ? 200 : 7); break;
-        case kAscending: keys[k] = uint8_t(k / 20); break;
-        case kDescending: keys[k] = uint8_t(20 - k / 20); break;
-        case kEqual: keys[k] = 9; break;
+        case kWidths: widths[k] = uint8_t(rng() % 12); break;
+        case kSparse: widths[k] = rng() % 10 < 3 ? uint8_t(1 + rng() % 14) : 0; break;
+        case kBytes: widths[k] = uint8_t(rng()); break;
+        case kTwoValues: widths[k] = uint8_t(rng() % 2 ? 200 : 7); break;
+        case kAscending: widths[k] = uint8_t(k / 20); break;
+        case kDescending: widths[k] = uint8_t(20 - k / 20); break;
+        case kEqual: widths[k] = 9; break;
       }
-      syms[k] = uint16_t(k);
+      expect_syms[k] = uint16_t(k);
     }
-    keys[right + 1] = 0;
-    std::copy(keys, keys + 284, expect_keys);
-    std::copy(syms, syms + 283, expect_syms);
-    plain_sort(expect_keys, expect_syms, left, right);
-    if (left == 0) {
-      // The table builder's sort: the same order for every nonzero width
-      // and for the first entry.
-      uint8_t widths[284];
-      std::copy(keys, keys + 284, widths);
-      AceCodeWork work;
-      sort_code_widths(right, widths, work);
-      for (int k = 0; k <= right && (k == 0 || expect_keys[k] != 0); ++k) {
-        ASSERT_EQ(work.sort_symbols[k], expect_syms[k]) << "round " << round << " position " << k;
-        ASSERT_EQ(work.sort_keys[k], expect_keys[k]);
-      }
+    widths[last + 1] = 0;
+    std::copy(widths, widths + 284, expect_keys);
+    reference_sort_widths(expect_keys, expect_syms, 0, last);
+    const std::vector<uint8_t> original(widths, widths + last + 1);
+    AceCodeWork work;
+    const int used = sort_code_widths(last, widths, work);
+    int nonzero = 0;
+    for (int k = 0; k <= last; ++k) nonzero += original[size_t(k)] != 0;
+    ASSERT_EQ(used, std::max(nonzero, 1)) << "round " << round;
+    for (int k = 0; k <= last && (k == 0 || expect_keys[k] != 0); ++k) {
+      ASSERT_EQ(work.sort_symbols[k], expect_syms[k]) << "round " << round << " position " << k;
+      ASSERT_EQ(work.sort_keys[k], expect_keys[k]);
     }
-    ace_sort_widths(keys, syms, left, right);
-    for (int k = left; k <= right; ++k) {
-      ASSERT_EQ(syms[k], expect_syms[k]) << "round " << round << " position " << k;
-      ASSERT_EQ(keys[k], expect_keys[k]);
+    // Every symbol once, its key beside it.
+    std::vector<bool> seen(size_t(last) + 1);
+    for (int k = 0; k <= last; ++k) {
+      ASSERT_FALSE(seen[work.sort_symbols[k]]);
+      seen[work.sort_symbols[k]] = true;
+      ASSERT_EQ(work.sort_keys[k], original[work.sort_symbols[k]]);
     }
   }
 }
 
 TEST(Codes, UnstableOrderOfEqualWidthsIsTheFormats) {
-  // Equal keys do not keep their order: these exact positions are what the
+  // Equal widths do not keep their order: these exact positions are what the
   // format's decoders produce, and encoders must match them.
-  uint8_t keys[] = {2, 2, 3, 2, 3, 0};
-  uint16_t symbols[] = {0, 1, 2, 3, 4};
-  ace_sort_widths(keys, symbols, 0, 4);
+  uint8_t widths[] = {2, 2, 3, 2, 3, 0};
+  AceCodeWork work;
+  ASSERT_EQ(sort_code_widths(4, widths, work), 5);
   const uint16_t expected[] = {4, 2, 0, 3, 1};
-  for (int k = 0; k < 5; ++k) EXPECT_EQ(symbols[k], expected[k]) << k;
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(work.sort_symbols[k], expected[k]) << k;
 }
 
-TEST(Codes, AssignedCodesDecodeThroughTheTable) {
+TEST(Codes, AssignedCodesDecodeThroughTheFormatsTable) {
   std::mt19937 rng(5);
   for (int round = 0; round < 100; ++round) {
     // A complete code: split a random number of leaves.
     int last = 1 + int(rng() % 282);
-    std::vector<uint8_t> widths(size_t(last) + 1, 0);
+    std::vector<uint8_t> widths(size_t(last) + 2, 0);
     std::vector<int> depth{1, 1};
     while (depth.size() < size_t(last + 1) && depth.size() < 40) {
       size_t i = rng() % depth.size();
@@ -186,8 +129,7 @@ TEST(Codes, AssignedCodesDecodeThroughTheTable) {
 
     std::vector<uint8_t> for_table = widths, for_codes = widths;
     uint16_t table[2048];
-    AceCodeWork work;
-    ASSERT_EQ(build_decoding_table(11, last, for_table.data(), table, work), 0);
+    ASSERT_TRUE(reference_build_table(11, last, for_table.data(), table));
     std::vector<uint16_t> codes(size_t(last) + 1);
     ASSERT_EQ(assign_codes(11, last, for_codes.data(), codes.data()), 0);
     for (int s = 0; s <= last; ++s) {
@@ -197,47 +139,52 @@ TEST(Codes, AssignedCodesDecodeThroughTheTable) {
   }
 }
 
-TEST(Codes, TablesThatCannotBeBuilt) {
-  // The decoder refuses only a width above its table bits that it reaches;
-  // widths that oversubscribe the code space just lose their longest codes.
-  // An encoder is told about both.
-  struct Case {
+TEST(Codes, WidthsThatCannotFormATable) {
+  // The decoder refuses a width above its table bits (Decoder tests); widths
+  // that oversubscribe the code space lose their longest codes there. An
+  // encoder is told about both.
+  const struct {
     const char* what;
     std::vector<uint8_t> widths;
     int bits;
-    int build_result;
+  } cases[] = {
+      {"width above the table bits", {1, 12, 2}, 11},
+      {"width code above 7 bits", {1, 8}, 7},
+      {"three codes of one bit", {1, 1, 1}, 11},
   };
-  const Case cases[] = {
-      {"width above the table bits", {1, 12, 2}, 11, 1},
-      {"width code above 7 bits", {1, 8}, 7, 1},
-      {"three codes of one bit", {1, 1, 1}, 11, 0},
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     std::vector<uint8_t> w = c.widths;
-    uint16_t table[2048] = {};
-    AceCodeWork work;
-    EXPECT_EQ(build_decoding_table(c.bits, int(w.size()) - 1, w.data(), table, work), c.build_result) << c.what;
     std::vector<uint16_t> codes(w.size());
-    w = c.widths;
     EXPECT_EQ(assign_codes(c.bits, int(w.size()) - 1, w.data(), codes.data()), 1) << c.what;
   }
 }
 
 TEST(Codes, FewerThanTwoWidths) {
-  uint16_t table[2048];
-  AceCodeWork work;
-  // One nonzero width: that symbol decodes with one bit.
-  std::vector<uint8_t> one{0, 0, 1, 0};
-  std::fill(table, table + 2048, 99);
-  ASSERT_EQ(build_decoding_table(11, 3, one.data(), table, work), 0);
-  EXPECT_EQ(one[2], 1);
-  for (int e = 0; e < 1024; ++e) ASSERT_EQ(table[e], 2);
-  EXPECT_EQ(table[1024], 99);  // entries past the filled part keep what they held
+  // One nonzero width, or none: the symbol that sorts first decodes with one
+  // bit, code 0, whatever its width was.
+  const struct {
+    const char* what;
+    std::vector<uint8_t> widths;
+    int symbol;
+  } cases[] = {
+      {"one nonzero width", {0, 0, 5, 0}, 2},
+      {"no nonzero width", {0, 0, 0}, -1},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> w = c.widths;
+    w.push_back(0);
+    AceCodeWork work;
+    EXPECT_EQ(sort_code_widths(int(c.widths.size()) - 1, w.data(), work), 1) << c.what;
+    const int first = work.sort_symbols[0];
+    if (c.symbol >= 0) {
+      EXPECT_EQ(first, c.symbol) << c.what;
+    }
+    for (size_t s = 0; s < c.widths.size(); ++s) EXPECT_EQ(w[s], int(s) == first ? 1 : 0) << c.what << " " << s;
 
-  // None: the whole table decodes to the symbol that sorts first.
-  std::vector<uint8_t> none{0, 0, 0};
-  ASSERT_EQ(build_decoding_table(11, 2, none.data(), table, work), 0);
-  int symbol = table[0];
-  EXPECT_EQ(none[size_t(symbol)], 1);
-  for (int e = 0; e < 2048; ++e) ASSERT_EQ(table[e], symbol);
+    w = c.widths;
+    std::vector<uint16_t> codes(w.size(), 99);
+    ASSERT_EQ(assign_codes(11, int(w.size()) - 1, w.data(), codes.data()), 0) << c.what;
+    EXPECT_EQ(w[size_t(first)], 1) << c.what;
+    EXPECT_EQ(codes[size_t(first)], 0) << c.what;
+  }
 }

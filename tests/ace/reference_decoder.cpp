@@ -5,6 +5,60 @@
 #include <cstring>
 #include <memory>
 
+void reference_sort_widths(uint8_t* keys, uint16_t* syms, int left, int right) {
+  auto swap = [&](int a, int b) {
+    std::swap(keys[a], keys[b]);
+    std::swap(syms[a], syms[b]);
+  };
+  uint8_t pivot = keys[right];
+  int i = left, j = right;
+  do {
+    while (keys[i] > pivot) i++;
+    while (keys[j] < pivot) j--;
+    if (i <= j) swap(i++, j--);
+  } while (i < j);
+  if (left < j) {
+    if (left < j - 1)
+      reference_sort_widths(keys, syms, left, j);
+    else if (keys[left] < keys[j])
+      swap(left, j);
+  }
+  if (i < right) {
+    if (i < right - 1)
+      reference_sort_widths(keys, syms, i, right);
+    else if (keys[i] < keys[right])
+      swap(i, right);
+  }
+}
+
+bool reference_build_table(int table_bits, int last, uint8_t* widths, uint16_t* table) {
+  uint8_t keys[284];
+  uint16_t syms[283];
+  for (int k = 0; k <= last; k++) keys[k] = widths[k];
+  keys[last + 1] = 0;
+  if (last > 0) {
+    for (int k = 0; k <= last; k++) syms[k] = uint16_t(k);
+    reference_sort_widths(keys, syms, 0, last);
+  } else {
+    syms[0] = 0;
+  }
+  int used = 0;
+  while (used <= last && keys[used] != 0) used++;
+  if (used < 2) {
+    widths[syms[0]] = 1;
+    if (used == 0) used = 1;
+  }
+  int size = 1 << table_bits, filled = 0;
+  for (int j = used - 1; j >= 0 && filled < size; j--) {
+    if (keys[j] > table_bits) return false;
+    int span = 1 << (table_bits - keys[j]);
+    if (filled + span > size) return false;
+    for (int e = 0; e < span; e++) table[filled + e] = syms[j];
+    filled += span;
+  }
+  return true;
+}
+
 namespace {
 
 struct Ref {
@@ -20,8 +74,6 @@ struct Ref {
   uint16_t main_table[2048] = {}, length_table[2048] = {};
   uint8_t main_widths[283] = {}, length_widths[283] = {};
   uint8_t wcw[16] = {};
-  uint8_t keys[284] = {};
-  uint16_t syms[283] = {};
   uint32_t recent[4] = {};
   int recent_index = 0;
   uint16_t block_left = 0;
@@ -58,65 +110,10 @@ struct Ref {
     return v;
   }
 
-  void swap(int a, int b) {
-    std::swap(keys[a], keys[b]);
-    std::swap(syms[a], syms[b]);
-  }
-  void sort(int left, int right) {
-    uint8_t pivot = keys[right];
-    int i = left, j = right;
-    do {
-      while (keys[i] > pivot) i++;
-      while (keys[j] < pivot) j--;
-      if (i <= j) {
-        swap(i, j);
-        i++;
-        j--;
-      }
-    } while (i < j);
-    if (left < j) {
-      if (left < j - 1)
-        sort(left, j);
-      else if (keys[left] < keys[j])
-        swap(left, j);
-    }
-    if (i < right) {
-      if (i < right - 1)
-        sort(i, right);
-      else if (keys[i] < keys[right])
-        swap(i, right);
-    }
-  }
   bool build(int table_bits, int last, uint8_t* widths, uint16_t* table) {
-    for (int k = 0; k <= last; k++) keys[k] = widths[k];
-    keys[last + 1] = 0;
-    if (last > 0) {
-      for (int k = 0; k <= last; k++) syms[k] = uint16_t(k);
-      sort(0, last);
-    } else {
-      syms[0] = 0;
-    }
-    int used = 0;
-    while (used <= last && keys[used] != 0) used++;
-    if (used < 2) {
-      widths[syms[0]] = 1;
-      if (used == 0) used = 1;
-    }
-    int size = 1 << table_bits, filled = 0;
-    for (int j = used - 1; j >= 0 && filled < size; j--) {
-      if (keys[j] > table_bits) {
-        chunk_done = chunk_target;
-        return false;
-      }
-      int span = 1 << (table_bits - keys[j]);
-      if (filled + span > size) {
-        chunk_done = chunk_target;
-        return false;
-      }
-      for (int e = 0; e < span; e++) table[filled + e] = syms[j];
-      filled += span;
-    }
-    return true;
+    if (reference_build_table(table_bits, last, widths, table)) return true;
+    chunk_done = chunk_target;
+    return false;
   }
   bool read_widths(uint16_t* table, uint8_t* widths, int highest) {
     std::memset(widths, 0, 283);
