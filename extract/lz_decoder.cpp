@@ -188,21 +188,21 @@ bool build_entries(int table_bits, int last, uint8_t* widths, uint32_t* table, A
 // table cannot be built (the chunk then ends).
 bool read_code_widths(LzDecoder& d, Bits& b, uint32_t* table, uint8_t* widths, int highest) {
   std::memset(widths, 0, MAIN_SYMBOLS);
-  int last = static_cast<int>(b.take(9));
+  int last = static_cast<int>(b.take(WIDTHS_LAST_BITS));
   if (last > highest) last = highest;
-  const int offset = static_cast<int>(b.take(4));
-  const int count = static_cast<int>(b.take(4));
-  for (int w = 0; w <= count; ++w) d.width_code_widths[w] = static_cast<uint8_t>(b.take(3));
+  const int offset = static_cast<int>(b.take(WIDTHS_OFFSET_BITS));
+  const int count = static_cast<int>(b.take(WIDTHS_COUNT_BITS));
+  for (int w = 0; w <= count; ++w) d.width_code_widths[w] = static_cast<uint8_t>(b.take(WIDTH_CODE_WIDTH_BITS));
   if (!build_entries(WIDTH_TABLE_BITS, count, d.width_code_widths, table, d.work, 0)) return false;
   // Each code is a step from the previous width modulo count (0 where count
   // is 0); a run repeats the previous width (a step of 0). The offset is
-  // added to nonzero widths. A step takes at most 7 + 4 bits, so a refill
-  // (57 bits) serves several.
+  // added to nonzero widths. A step takes at most 7 + 4 bits (code and run),
+  // so a refill (57 bits) serves several.
   int i = 0;
   int previous = 0;
   int avail = 57;
   while (i <= last) {
-    if (avail < WIDTH_TABLE_BITS + 4) {
+    if (avail < WIDTH_TABLE_BITS + ZERO_RUN_BITS) {
       b.refill();
       avail = 57;
     }
@@ -218,9 +218,9 @@ bool read_code_widths(LzDecoder& d, Bits& b, uint32_t* table, uint8_t* widths, i
       widths[i++] = static_cast<uint8_t>(previous + (previous != 0 ? offset : 0));
     } else {
       // A run, cut at the last symbol.
-      const int end = std::min(i + static_cast<int>(b.peek(4)) + 4, last + 1);
-      b.consume(4);
-      avail -= 4;
+      const int end = std::min(i + static_cast<int>(b.peek(ZERO_RUN_BITS)) + ZERO_RUN_MIN, last + 1);
+      b.consume(ZERO_RUN_BITS);
+      avail -= ZERO_RUN_BITS;
       const uint8_t width = static_cast<uint8_t>(previous + (previous != 0 ? offset : 0));
       while (i < end) widths[i++] = width;
     }
@@ -232,7 +232,7 @@ bool read_code_widths(LzDecoder& d, Bits& b, uint32_t* table, uint8_t* widths, i
 bool read_block_tables(LzDecoder& d, Bits& b) {
   if (!read_code_widths(d, b, d.main_table, d.main_widths, MAIN_SYMBOLS - 1)) return false;
   if (!read_code_widths(d, b, d.length_table, d.length_widths, LENGTH_SYMBOLS - 1)) return false;
-  d.block_left = static_cast<uint16_t>(b.take(15));
+  d.block_left = static_cast<uint16_t>(b.take(BLOCK_SIZE_BITS));
   return true;
 }
 

@@ -25,7 +25,7 @@ void BlockWriter::literal(uint8_t byte) { add({byte, 0, 0, 0}); }
 
 void BlockWriter::repeat(int k, int length) {
   const int l = length - repeat_base(k);
-  if (k < 0 || k > 3 || l < 0 || l >= LENGTH_SYMBOLS) std::abort();  // parser bug
+  if (k < 0 || k >= RECENT_DISTANCES || l < 0 || l >= LENGTH_SYMBOLS) std::abort();  // parser bug
   add({static_cast<uint16_t>(FIRST_REPEAT_SYMBOL + k), static_cast<uint8_t>(l), 0, 0});
 }
 
@@ -54,7 +54,7 @@ void BlockWriter::flush() {
 
   write_code_widths(bits_, main_widths_, MAIN_SYMBOLS);
   write_code_widths(bits_, length_widths_, LENGTH_SYMBOLS);
-  bits_.put(static_cast<uint32_t>(symbols_.size()), 15);
+  bits_.put(static_cast<uint32_t>(symbols_.size()), BLOCK_SIZE_BITS);
   for (const Symbol& s : symbols_) {
     bits_.put(main_codes[s.main], main_widths_[s.main]);
     if (s.main >= FIRST_REPEAT_SYMBOL) {

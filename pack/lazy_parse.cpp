@@ -24,7 +24,7 @@ LzEncoder::Candidate LzEncoder::best_at(uint32_t pos, uint32_t chain_divisor) {
     if (s > best.score) best = {length, distance, s};
   };
   const uint32_t reach = std::min<uint32_t>(pos - low_, MAX_DISTANCE);
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < RECENT_DISTANCES; ++k) {
     const uint32_t distance = recent_.at(k) + 1;
     if (distance > reach) continue;
     const uint32_t limit = std::min<uint32_t>(max_len, repeat_base(k) + LENGTH_SYMBOLS - 1);

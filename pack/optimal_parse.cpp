@@ -112,7 +112,7 @@ void LzEncoder::solve_segment(uint32_t start, uint32_t end, RecentDistances& rep
     if (room < 2) continue;
 
     const uint32_t reach = std::min<uint32_t>(p - low_, MAX_DISTANCE);
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < RECENT_DISTANCES; ++k) {
       const uint32_t value = reps.at(k);
       if (reps.find(value) != k) continue;  // an earlier slot holds it already
       const uint32_t distance = value + 1;
@@ -220,7 +220,7 @@ void LzEncoder::parse_optimal(uint32_t stop) {
   if (!costs_ready_) {
     // A first guess; every region after this one learns from the last.
     for (int s = 0; s < FIRST_REPEAT_SYMBOL; ++s) main_cost_[s] = 8;
-    for (int k = 0; k < 4; ++k) main_cost_[FIRST_REPEAT_SYMBOL + k] = static_cast<uint16_t>(4 + k);
+    for (int k = 0; k < RECENT_DISTANCES; ++k) main_cost_[FIRST_REPEAT_SYMBOL + k] = static_cast<uint16_t>(4 + k);
     for (int n = 0; n < MAIN_SYMBOLS - FIRST_DISTANCE_SYMBOL; ++n)
       main_cost_[FIRST_DISTANCE_SYMBOL + n] = static_cast<uint16_t>(6 + n / 3);
     for (int l = 0; l < LENGTH_SYMBOLS; ++l) length_cost_[l] = static_cast<uint16_t>(l < 8 ? 3 + l / 2 : 9);

@@ -47,8 +47,9 @@ void plan_widths(const uint8_t* widths, int symbols, Plan& plan) {
     previous = value;
     return raw;
   };
-  // Tokens: a raw value below count, or symbol `count` with a 4-bit run of
-  // 4..19 zeros (a run may reach past the last symbol; the decoder stops).
+  // Tokens: a raw value below count, or symbol `count` with a run of
+  // ZERO_RUN_MIN..ZERO_RUN_MAX zeros (a run may reach past the last symbol;
+  // the decoder stops).
   int pending_zeros = 0;
   auto flush_zeros = [&]() {
     int run = pending_zeros;
@@ -56,16 +57,17 @@ void plan_widths(const uint8_t* widths, int symbols, Plan& plan) {
     if (count == 0) {
       // Nothing but zeros: runs only, the last one may overshoot.
       while (run > 0) {
-        const int take = std::min(run, 19);
-        plan.tokens.push_back({static_cast<uint8_t>(count), static_cast<uint8_t>(std::max(take, 4) - 4)});
+        const int take = std::min(run, ZERO_RUN_MAX);
+        plan.tokens.push_back(
+            {static_cast<uint8_t>(count), static_cast<uint8_t>(std::max(take, ZERO_RUN_MIN) - ZERO_RUN_MIN)});
         run -= take;
       }
       return;
     }
-    while (run >= 4) {
-      int take = std::min(run, 19);
-      if (run - take > 0 && run - take < 4) take = run - 4;  // leave a whole run
-      plan.tokens.push_back({static_cast<uint8_t>(count), static_cast<uint8_t>(take - 4)});
+    while (run >= ZERO_RUN_MIN) {
+      int take = std::min(run, ZERO_RUN_MAX);
+      if (run - take > 0 && run - take < ZERO_RUN_MIN) take = run - ZERO_RUN_MIN;  // leave a whole run
+      plan.tokens.push_back({static_cast<uint8_t>(count), static_cast<uint8_t>(take - ZERO_RUN_MIN)});
       run -= take;
     }
     for (; run > 0; --run) plan.tokens.push_back({0, 0});
@@ -86,8 +88,10 @@ void plan_widths(const uint8_t* widths, int symbols, Plan& plan) {
 }
 
 uint32_t plan_cost(const Plan& plan) {
-  uint32_t bits = 9 + 4 + 4 + 3 * static_cast<uint32_t>(plan.count + 1);
-  for (const Token& t : plan.tokens) bits += plan.code_widths[t.symbol] + (t.symbol == plan.count ? 4 : 0);
+  uint32_t bits = WIDTHS_LAST_BITS + WIDTHS_OFFSET_BITS + WIDTHS_COUNT_BITS +
+                  WIDTH_CODE_WIDTH_BITS * static_cast<uint32_t>(plan.count + 1);
+  for (const Token& t : plan.tokens)
+    bits += plan.code_widths[t.symbol] + (t.symbol == plan.count ? ZERO_RUN_BITS : 0);
   return bits;
 }
 
@@ -111,13 +115,13 @@ void write_code_widths(BitWriter& bits, const uint8_t* widths, int symbols) {
   plan_widths(widths, symbols, plan);
   uint16_t codes[16] = {};
   codes_for(plan.code_widths, plan.count, WIDTH_TABLE_BITS, codes);
-  bits.put(static_cast<uint32_t>(plan.last), 9);
-  bits.put(static_cast<uint32_t>(plan.offset), 4);
-  bits.put(static_cast<uint32_t>(plan.count), 4);
-  for (int w = 0; w <= plan.count; ++w) bits.put(plan.code_widths[w], 3);
+  bits.put(static_cast<uint32_t>(plan.last), WIDTHS_LAST_BITS);
+  bits.put(static_cast<uint32_t>(plan.offset), WIDTHS_OFFSET_BITS);
+  bits.put(static_cast<uint32_t>(plan.count), WIDTHS_COUNT_BITS);
+  for (int w = 0; w <= plan.count; ++w) bits.put(plan.code_widths[w], WIDTH_CODE_WIDTH_BITS);
   for (const Token& t : plan.tokens) {
     bits.put(codes[t.symbol], plan.code_widths[t.symbol]);
-    if (t.symbol == plan.count) bits.put(t.run, 4);
+    if (t.symbol == plan.count) bits.put(t.run, ZERO_RUN_BITS);
   }
 }
 
