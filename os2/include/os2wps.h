@@ -17,3 +17,13 @@ typedef LHANDLE HOBJECT;
 // the new (or updated) object's handle, 0 on failure.
 HOBJECT WinCreateObject(PCSZ pszClassName, PCSZ pszTitle, PCSZ pszSetupString, PCSZ pszLocation,
                         ULONG ulFlags);
+
+// The handle of the object with this object id ("<VELTRONA_DESKTOP>"), or of
+// the object whose folder or file is at this OS/2 path; 0 when there is none.
+HOBJECT WinQueryObject(PCSZ pszObjectID);
+
+// Destroys an object: its record, and its .desktop file or its folder. A
+// folder goes only when it is empty (its contents first), so nothing a person
+// put in it is lost; the system's own objects are never destroyed. TRUE when
+// the object is gone.
+BOOL WinDestroyObject(HOBJECT hObject);

@@ -166,6 +166,12 @@ WpsObject* wps_find(WpsStore& store, const std::string& object_id) {
   return const_cast<WpsObject*>(wps_find(static_cast<const WpsStore&>(store), object_id));
 }
 
+bool wps_is_predefined(const std::string& object_id) {
+  for (const Predefined& p : PREDEFINED)
+    if (object_id == p.object_id) return true;
+  return false;
+}
+
 bool wps_is_folder_class(const std::string& object_class) {
   return object_class == "WPFolder" || object_class == "WPDesktop" || object_class == "WPStartup" ||
          object_class == "WPDrives";

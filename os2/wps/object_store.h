@@ -39,6 +39,10 @@ bool wps_save(const WpsStore& store);
 WpsObject* wps_find(WpsStore& store, const std::string& object_id);
 const WpsObject* wps_find(const WpsStore& store, const std::string& object_id);
 
+// True for the system's own objects (the desktop and its standard folders),
+// which no program may destroy.
+bool wps_is_predefined(const std::string& object_id);
+
 // True for the classes whose objects are directories.
 bool wps_is_folder_class(const std::string& object_class);
 

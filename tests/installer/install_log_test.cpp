@@ -68,6 +68,21 @@ TEST_F(InstallLogTest, RemovalDeletesOnlyTheLastMatchingSection) {
   EXPECT_EQ(archive_view.files_done, 10u - 5u);
 }
 
+// A removal program appends sections of its own ("<Remove>" instead of
+// "<Start>", no "<FileInst>" lines); the deletion after an abort still takes
+// exactly the aborted run's files.
+TEST_F(InstallLogTest, RemovalSectionsLeaveTheAbortedRunsDeletionAsItWas) {
+  for (const char* name : {"kept.txt", "aborted.txt"}) machine.write(std::string("C:\\QRX\\") + name, "x");
+  remove(
+      "[Veltrona Brightline]\r\n<Version>,7.0\r\n<Start>\r\n<FileInst>,C:\\QRX\\kept.txt\r\n<End>\r\n"
+      "[Veltrona Brightline]\r\n<Version>,7.0\r\n<Remove>\r\n<FileDel>,C:\\QRX\\kept.txt\r\n"
+      "<DirDel>,C:\\QRX\r\n<End>\r\n"
+      "[Veltrona Brightline]\r\n<Version>,7.0\r\n<Start>\r\n<FileInst>,C:\\QRX\\aborted.txt\r\n"
+      "<Removed>\r\n<End>\r\n");
+  EXPECT_TRUE(machine.exists("C:\\QRX\\kept.txt"));
+  EXPECT_FALSE(machine.exists("C:\\QRX\\aborted.txt"));
+}
+
 TEST_F(InstallLogTest, NamesAndVersionsMatchAsSubstrings) {
   machine.write("C:\\QRX\\a.txt", "x");
   archive_view.files_done = 0;

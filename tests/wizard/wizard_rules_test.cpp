@@ -90,6 +90,11 @@ TEST(FindPreviousInstallDir, TakesTheLastCompleteVxoptionLine) {
       {"<FileInst>,vxoption.exe\r\n<End>\r\n", "C:\\QRX"},
       {"<FileInst>vxoption.exe\r\n<End>\r\n", "C:\\QRX"},
       {"<FileInst>,D:\\APPS\\VXOPTION.EXE\r\n<End>\r\n", "C:\\QRX"},
+      // A removal's section names the same path: the answer stays.
+      {"[P]\r\n<Version>,7.0\r\n<Start>\r\n<FileInst>,D:\\APPS\\QRX\\vxoption.exe\r\n<End>\r\n"
+       "[P]\r\n<Version>,7.0\r\n<Remove>\r\n<FileDel>,D:\\APPS\\QRX\\vxoption.exe\r\n<DirDel>,D:\\APPS\\QRX\r\n"
+       "<End>\r\n",
+       "D:\\APPS\\QRX"},
   };
   for (const Case& c : cases) {
     TestMachine machine('D');
