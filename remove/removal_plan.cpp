@@ -220,9 +220,11 @@ bool build_removal_plan(const std::vector<LogSection>& log, const std::string& p
   });
   for (const auto& folder : folders) plan.folders.push_back(folder.first);
 
-  std::vector<std::string> all_files = plan.files;
-  all_files.insert(all_files.end(), plan.shared_files.begin(), plan.shared_files.end());
-  plan.destination = destination_of(all_files);
+  // The destination of the newest installation is the one to name.
+  std::vector<std::string> newest_files;
+  for (const LogLine& line : log[found.live.back()].lines)
+    if (line.tag == "<FileInst>" && !line.value.empty()) newest_files.push_back(line.value);
+  plan.destination = destination_of(newest_files);
   return true;
 }
 

@@ -220,8 +220,9 @@ std::string removal_summary(const RemovalPlan& plan, const RemovalReport& report
                      " files, " + std::to_string(report.folders_removed) + " folders and " +
                      std::to_string(report.objects_destroyed) + " desktop objects removed";
   if (report.config_lines_changed > 0)
-    text += ", " + std::to_string(report.config_lines_changed) + " CONFIG.SYS changes undone (the file as it was "
-            "before is saved as " + report.config_backup + ")";
+    text += ", " + std::to_string(report.config_lines_changed) +
+            (report.config_lines_changed == 1 ? " CONFIG.SYS change" : " CONFIG.SYS changes") +
+            " undone (the file as it was before is saved as " + report.config_backup + ")";
   text += ".\n";
   if (!report.kept.empty()) {
     text += "Kept:\n";

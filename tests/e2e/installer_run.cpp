@@ -136,6 +136,15 @@ InstallerRun Sandbox::run(const std::string& script, const std::vector<std::stri
   return run_program(DEMO_INSTALLER, script, env);
 }
 
+InstallerRun Sandbox::run_command(const std::vector<std::string>& argv, const std::vector<std::string>& env) const {
+  fs::remove(transcript_path());
+  InstallerRun result;
+  result.exit_code = spawn_and_wait(argv, machine_environment(env), output_path());
+  result.transcript = slurp(transcript_path());
+  result.output = slurp(output_path());
+  return result;
+}
+
 InstallerRun Sandbox::run_program(const std::string& program, const std::string& script,
                                   const std::vector<std::string>& env) const {
   write_file(root_ / "script.rsp", script);

@@ -41,6 +41,13 @@ class Sandbox {
   pid_t start(const std::string& script, const std::vector<std::string>& env = {}) const;
   fs::path output_path() const { return root_ / "output"; }
 
+  // Runs a command of the build (argv[0] its path) in this machine, with the
+  // machine's OS2_* settings and `env`.
+  InstallerRun run_command(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) const;
+
+  // The environment a program run in this machine gets.
+  std::vector<std::string> machine_environment(const std::vector<std::string>& env) const;
+
   // Starts the demo installer in real FLTK windows on X display `display`
   // and returns its process id; the transcript grows in transcript_path().
   pid_t start_in_window(const std::string& display, const std::vector<std::string>& env = {}) const;
@@ -53,7 +60,6 @@ class Sandbox {
   const fs::path& root() const { return root_; }
 
  private:
-  std::vector<std::string> machine_environment(const std::vector<std::string>& env) const;
   fs::path root_;
 };
 

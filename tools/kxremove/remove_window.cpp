@@ -35,12 +35,14 @@ std::string product_line(const ProductSummary& p) {
          (p.destination.empty() ? "" : ", " + p.destination) + ")";
 }
 
+// The dialog being shown; one at a time, on the main thread.
+ListContext* list_context = nullptr;
+ProgressContext* progress_context = nullptr;
+
 MRESULT list_proc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  auto* context = static_cast<ListContext*>(WinQueryWindowPtr(dialog, QWL_USER));
+  ListContext* context = list_context;
   switch (msg) {
     case WM_INITDLG: {
-      context = static_cast<ListContext*>(PVOIDFROMMP(mp2));
-      WinSetWindowPtr(dialog, QWL_USER, context);
       for (const ProductSummary* p : context->products) {
         const std::string line = product_line(*p);
         WinSendDlgItemMsg(dialog, ID_PRODUCT_LIST, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(line.c_str()));
@@ -79,11 +81,9 @@ void removal_thread(void* data) {
 }
 
 MRESULT progress_proc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  auto* context = static_cast<ProgressContext*>(WinQueryWindowPtr(dialog, QWL_USER));
+  ProgressContext* context = progress_context;
   switch (msg) {
     case WM_INITDLG:
-      context = static_cast<ProgressContext*>(PVOIDFROMMP(mp2));
-      WinSetWindowPtr(dialog, QWL_USER, context);
       context->window = dialog;
       WinSetWindowText(WinWindowFromID(dialog, FID_TITLEBAR),
                        ("Removing " + context->plan->product + " " + context->plan->version).c_str());
@@ -131,6 +131,7 @@ int remove_in_window(const std::vector<LogSection>& log, const std::string& prod
       if (p.state != PRODUCT_REMOVED) list.products.push_back(&p);
     if (list.products.empty())
       return not_done(std::string("No installed product is recorded in ") + install_log_path + ".");
+    list_context = &list;
     if (WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, list_proc, NULLHANDLE, ID_REMOVE_LIST_DIALOG, &list) !=
             ID_REMOVE_BUTTON ||
         list.chosen < 0)
@@ -157,6 +158,7 @@ int remove_in_window(const std::vector<LogSection>& log, const std::string& prod
   ProgressContext progress;
   progress.plan = &plan;
   progress.members = members;
+  progress_context = &progress;
   WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, progress_proc, NULLHANDLE, ID_REMOVE_PROGRESS_DIALOG, &progress);
   const std::string summary = removal_summary(plan, progress.report);
   std::printf("%s", summary.c_str());

@@ -1,0 +1,281 @@
+// kxremove on the demo, end to end: install, change what a person or another
+// program would change, remove, and compare the machine with its state
+// before the installation.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "installer_run.h"
+
+namespace {
+
+const char PRODUCT[] = "Veltrona Brightline";
+
+struct RemovalCase {
+  const char* name;
+  std::vector<const char*> destinations;  // one installation each: "" Express (C:\QRX), else Custom
+  bool with_entries;                      // the demo with a SET variable and a LIBPATH entry (fields 8, 9)
+  const char* person_file;                // a file of the person's added after the installation
+  std::vector<std::pair<const char*, const char*>> other_program;  // CONFIG.SYS: line start, text it appends
+  const char* changed_file;               // changed after the installation; kxremove gets --installer
+  int kill_at_step;                       // the first removal is killed when it reaches this step
+  std::vector<std::pair<const char*, const char*>> config_changed;  // original line, its text after the removal
+  const char* config_appended;            // lines left at the end of CONFIG.SYS
+};
+
+const RemovalCase CASES[] = {
+    {"ExpressWithAPersonsFile", {""}, false, "C:\\QRX\\MY NOTES.TXT", {}, nullptr, 0, {}, ""},
+    {"CustomIntoDApps", {"D:\\APPS\\QRX"}, false, nullptr, {}, nullptr, 0, {}, ""},
+    {"EntriesAnotherProgramAddedSurvive",
+     {""},
+     true,
+     nullptr,
+     {{"LIBPATH=", "D:\\OTHER\\DLL;"}, {"SET QRXHOME=", ";D:\\OTHER"}},
+     nullptr,
+     0,
+     {{"LIBPATH=.;C:\\OS2\\DLL;C:\\OS2\\MDOS;C:\\;", "LIBPATH=.;C:\\OS2\\DLL;C:\\OS2\\MDOS;C:\\;D:\\OTHER\\DLL;"}},
+     "SET QRXHOME=D:\\OTHER\r\n"},
+    {"TwoInstallationsOneRemoval", {"", "D:\\APPS\\QRX"}, true, nullptr, {}, nullptr, 0, {}, ""},
+    {"KilledHalfWayThenRunAgain", {""}, true, nullptr, {}, nullptr, 60, {}, ""},
+    {"InstallerKeepsAChangedFile", {""}, false, nullptr, {}, "C:\\QRX\\readme.txt", 0, {}, ""},
+};
+
+void PrintTo(const RemovalCase& c, std::ostream* out) { *out << c.name; }
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every folder and file of the machine: relative path -> contents ("/" for a folder).
+std::map<std::string, std::string> snapshot(const Sandbox& machine) {
+  std::map<std::string, std::string> entries;
+  const fs::path root = machine.root() / "machine";
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string rel = fs::relative(entry.path(), root).string();
+    entries[rel] = entry.is_directory() ? "/" : slurp(entry.path());
+  }
+  return entries;
+}
+
+// "C/QRX/disk" -> "C:\QRX\disk"
+std::string os2_path(const std::string& rel) {
+  std::string path = rel.substr(0, 1) + ":\\" + (rel.size() > 2 ? rel.substr(2) : "");
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+std::vector<std::string> logged_files(const Sandbox& machine) {
+  std::vector<std::string> files;
+  std::istringstream log(machine.read("C:\\OS2\\INSTALL\\KXINST.LOG"));
+  std::string line;
+  while (std::getline(log, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("<FileInst>,", 0) == 0) files.push_back(line.substr(11));
+  }
+  return files;
+}
+
+std::string install_script(const std::string& destination) {
+  if (destination.empty()) return std::string(TO_INSTALL_TYPE) + "click 371\n" + INSTALL_AND_FINISH;
+  return std::string(TO_INSTALL_TYPE) + "check 363 on\nclick 371\ndialog 337\ntext 367 " + destination +
+         "\nclick 371\ndialog 338\nclick 371\n" + INSTALL_AND_FINISH;
+}
+
+// Runs "kxremove --yes" and kills it when it announces step `step`.
+void remove_and_kill_at(const Sandbox& machine, int step) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  std::vector<std::string> env = machine.machine_environment({});
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_ends[1], 1);
+    close(pipe_ends[0]);
+    std::vector<char*> vars;
+    for (auto& v : env) vars.push_back(v.data());
+    vars.push_back(nullptr);
+    execle(KXREMOVE, KXREMOVE, "--yes", PRODUCT, static_cast<char*>(nullptr), vars.data());
+    _exit(127);
+  }
+  close(pipe_ends[1]);
+  FILE* out = fdopen(pipe_ends[0], "r");
+  const std::string mark = "[" + std::to_string(step) + "/";
+  char line[4096];
+  bool killed = false;
+  while (std::fgets(line, sizeof line, out) != nullptr) {
+    if (std::string(line).rfind(mark, 0) == 0) {
+      kill(pid, SIGKILL);
+      killed = true;
+      break;
+    }
+  }
+  std::fclose(out);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(killed) << "kxremove never reached step " << step;
+  ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+class RemoveDemo : public ::testing::TestWithParam<RemovalCase> {};
+
+TEST_P(RemoveDemo, LeavesTheMachineAsItWasBeforeTheInstallation) {
+  const RemovalCase& c = GetParam();
+  Sandbox machine;
+  // Every OS/2 has system files here; the installation logs the folder as
+  // one it made (a folder member), which an empty one would make true.
+  std::ofstream(machine.host("C:\\OS2\\DLL") / "DOSCALL1.DLL") << "system";
+  const auto before = snapshot(machine);
+  const std::string original_config = machine.read("C:\\CONFIG.SYS");
+
+  const std::string installer = c.with_entries ? ENTRIES_INSTALLER : DEMO_INSTALLER;
+  for (const char* destination : c.destinations) {
+    const InstallerRun run = machine.run_program(installer, install_script(destination));
+    ASSERT_EQ(run.exit_code, 0) << run.output << run.transcript;
+  }
+  const std::vector<std::string> installed = logged_files(machine);
+  ASSERT_GE(installed.size(), 95u);
+
+  if (c.person_file) std::ofstream(machine.host(c.person_file)) << "mine";
+  if (c.changed_file) std::ofstream(machine.host(c.changed_file), std::ios::app) << "changed by the person\r\n";
+  if (!c.other_program.empty()) {
+    std::string config = machine.read("C:\\CONFIG.SYS");
+    for (const auto& [start, text] : c.other_program) {
+      const size_t line = config.find(std::string("\n") + start);
+      ASSERT_NE(line, std::string::npos) << start;
+      config.insert(config.find("\r\n", line + 1), text);
+    }
+    std::ofstream(machine.host("C:\\CONFIG.SYS"), std::ios::binary) << config;
+  }
+
+  if (c.kill_at_step > 0) {
+    remove_and_kill_at(machine, c.kill_at_step);
+    EXPECT_EQ(machine.run_command({KXREMOVE, "--list"}).output.find(": removed"), std::string::npos);
+  }
+  std::vector<std::string> argv = {KXREMOVE, "--yes", PRODUCT};
+  if (c.changed_file) argv.insert(argv.end(), {"--installer", installer});
+  const InstallerRun removal = machine.run_command(argv);
+  ASSERT_EQ(removal.exit_code, 0) << removal.output;
+  EXPECT_NE(machine.run_command({KXREMOVE, "--list"}).output.find("\"Veltrona Brightline\" 7.0: removed"),
+            std::string::npos);
+
+  const auto after = snapshot(machine);
+  // Nothing that was there before is gone or changed, CONFIG.SYS aside.
+  std::string expected_config = original_config;
+  for (const auto& [line, now] : c.config_changed) expected_config.replace(expected_config.find(line), strlen(line), now);
+  expected_config += c.config_appended;
+  for (const auto& [rel, contents] : before) {
+    ASSERT_TRUE(after.count(rel)) << rel << " is gone";
+    EXPECT_EQ(after.at(rel), rel == "C/CONFIG.SYS" ? expected_config : contents) << rel;
+  }
+  // What is new is the system's own (desktop, object list, log, backups) or
+  // lies in a folder the report names as kept.
+  for (const auto& [rel, contents] : after) {
+    if (before.count(rel)) continue;
+    const std::string path = os2_path(rel);
+    if (rel == "C/CONFIG.QRX" || rel == "C/CONFIG.KXR" || rel == "C/OS2/WPOBJECTS.LST" ||
+        rel == "C/OS2/INSTALL/KXINST.LOG")
+      continue;
+    if (rel.rfind("C/DESKTOP", 0) == 0) {
+      EXPECT_EQ(rel.find("Veltrona"), std::string::npos) << rel;
+      continue;
+    }
+    if (c.changed_file && path == c.changed_file) {
+      EXPECT_NE(contents.find("changed by the person"), std::string::npos);
+      EXPECT_NE(removal.output.find(path + ": it was changed since the installation"), std::string::npos);
+      continue;
+    }
+    bool in_kept_folder = false;
+    for (std::string folder = path; folder.size() > 3; folder = folder.substr(0, folder.rfind('\\')))
+      in_kept_folder |= removal.output.find(folder + ": it holds what the log does not name") != std::string::npos;
+    EXPECT_TRUE(in_kept_folder) << path << " is left and not reported\n" << removal.output;
+    for (const std::string& file : installed) EXPECT_NE(strcasecmp(file.c_str(), path.c_str()), 0) << path;
+  }
+  EXPECT_EQ(machine.read("C:\\OS2\\WPOBJECTS.LST").find("VELTRONA"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RemoveDemo, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<RemovalCase>& info) { return info.param.name; });
+
+TEST(RemoveDemoCommands, ListDryRunAndUsage) {
+  Sandbox machine;
+  const InstallerRun none = machine.run_command({KXREMOVE, "--list"});
+  EXPECT_EQ(none.exit_code, 0);
+  EXPECT_NE(none.output.find("No installation is recorded"), std::string::npos) << none.output;
+  ASSERT_EQ(machine.run(install_script("")).exit_code, 0);
+  const std::string log = machine.read("C:\\OS2\\INSTALL\\KXINST.LOG");
+  const std::string config = machine.read("C:\\CONFIG.SYS");
+
+  const InstallerRun list = machine.run_command({KXREMOVE, "--list"});
+  EXPECT_EQ(list.output,
+            "\"Veltrona Brightline\" 7.0: installed, in C:\\QRX; 95 files, 9 folders, 6 desktop objects, "
+            "1 CONFIG.SYS change\n");
+  const InstallerRun plan = machine.run_command({KXREMOVE, "--dry-run", PRODUCT});
+  EXPECT_EQ(plan.exit_code, 0);
+  for (const char* text : {"folder \"Veltrona^Brightline 7.0\" <VELTRONA_DESKTOP>",
+                           "take out \"DEVICE=C:\\OS2\\QRXHELP.SYS\"", "  C:\\QRX\\vxoption.exe\n",
+                           "  C:\\QRX\\modes\n", "Nothing was changed (--dry-run)."})
+    EXPECT_NE(plan.output.find(text), std::string::npos) << text << "\n" << plan.output;
+  EXPECT_EQ(machine.read("C:\\OS2\\INSTALL\\KXINST.LOG"), log);
+  EXPECT_EQ(machine.read("C:\\CONFIG.SYS"), config);
+
+  struct Refusal {
+    std::vector<std::string> args;
+    int code;
+    const char* text;
+  } refusals[] = {
+      {{"--yes"}, 2, "name the product"},
+      {{"--list", "X"}, 2, "--list takes no product"},
+      {{"--frobnicate"}, 2, "unknown option --frobnicate"},
+      {{"--dry-run", "--yes", "X"}, 2, "exclude each other"},
+      {{"--yes", "Nothing Such"}, 1, "records no product \"Nothing Such\""},
+      {{"--installer", "/nonexistent", "--yes", PRODUCT}, 1, "cannot serve as the product's installer"},
+  };
+  for (const Refusal& r : refusals) {
+    std::vector<std::string> argv = {KXREMOVE};
+    argv.insert(argv.end(), r.args.begin(), r.args.end());
+    const InstallerRun run = machine.run_command(argv);
+    EXPECT_EQ(run.exit_code, r.code) << r.text;
+    EXPECT_NE(run.output.find(r.text), std::string::npos) << run.output;
+  }
+  EXPECT_EQ(machine.read("C:\\OS2\\INSTALL\\KXINST.LOG"), log);
+  EXPECT_EQ(machine.run_command({KXREMOVE, "--help"}).exit_code, 0);
+}
+
+// The response file of the README: the product list, the question, the
+// progress window and the final box.
+TEST(RemoveDemoCommands, ResponseFileRemovesThroughTheWindow) {
+  Sandbox machine;
+  ASSERT_EQ(machine.run(install_script("")).exit_code, 0);
+  const InstallerRun run = machine.run_command(
+      {KXREMOVE}, {"OS2_PM=script", "OS2_PM_SCRIPT=" + demo_file("remove.rsp")});
+  ASSERT_EQ(run.exit_code, 0) << run.output << run.transcript;
+  EXPECT_EQ(run.transcript.substr(0, 11), "dialog 600\n");
+  EXPECT_NE(run.transcript.find("box \"Remove Veltrona Brightline 7.0 from C:\\\\QRX?"), std::string::npos)
+      << run.transcript;
+  EXPECT_NE(run.transcript.find("dialog 610\n"), std::string::npos);
+  EXPECT_FALSE(machine.exists("C:\\QRX\\vxoption.exe"));
+
+  // Cancel at the question changes nothing.
+  ASSERT_EQ(machine.run(install_script("")).exit_code, 0);
+  const std::string log = machine.read("C:\\OS2\\INSTALL\\KXINST.LOG");
+  std::ofstream(machine.root() / "no.rsp") << "box no Remove Veltrona Brightline\nbox ok Nothing was removed\n";
+  const InstallerRun cancel = machine.run_command(
+      {KXREMOVE, PRODUCT}, {"OS2_PM=script", "OS2_PM_SCRIPT=" + (machine.root() / "no.rsp").string()});
+  EXPECT_EQ(cancel.exit_code, 1) << cancel.output << cancel.transcript;
+  EXPECT_EQ(machine.read("C:\\OS2\\INSTALL\\KXINST.LOG"), log);
+  EXPECT_TRUE(machine.exists("C:\\QRX\\vxoption.exe"));
+}
+
+}  // namespace
