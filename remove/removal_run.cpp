@@ -92,7 +92,7 @@ void reverse_config(Run& run) {
       continue;
     }
     if (read_config_sys(path.c_str()) != 0) {
-      run.failed(path, std::string("it cannot be read (") + std::strerror(errno) + "); its changes stay");
+      run.failed(path, "it cannot be read (" + config_table.failure + "); its changes stay");
       continue;
     }
     std::vector<std::string> lines = config_table.lines;
@@ -107,7 +107,7 @@ void reverse_config(Run& run) {
       }
       config_table.lines = lines;
       if (write_config_sys(path.c_str()) != 0) {
-        run.failed(path, "it could not be replaced (read-only, or the disk is full); it is as it was");
+        run.failed(path, "it could not be replaced (" + config_table.failure + "); it is as it was");
         continue;
       }
       run.report.config_backup = backup;

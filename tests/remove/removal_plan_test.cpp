@@ -69,7 +69,7 @@ TEST(RemovalPlan, TwoInstallationsAreUndoneInOneOrderedPlan) {
                   "<CFAddLine>,C:\\CONFIG.SYS,DEVICE=C:\\OS2\\QRXHELP.SYS\r\n");
   const RemovalPlan plan = plan_for(log);
   EXPECT_EQ(plan.sections, (std::vector<size_t>{0, 2}));
-  EXPECT_EQ(plan.destination, "C:\\QRX");
+  EXPECT_EQ(plan.destination, "c:\\qrx");  // as the newest installation wrote it
   // C:\QRX\A belongs to the other product as well.
   EXPECT_EQ(plan.files, (std::vector<std::string>{"C:\\QRX\\DISK\\B", "C:\\QRX\\DISK\\DEEP\\C"}));
   EXPECT_EQ(plan.shared_files, (std::vector<std::string>{"C:\\QRX\\A"}));
