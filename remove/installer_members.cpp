@@ -62,7 +62,8 @@ const InstallerMember* member_for_path(const std::vector<InstallerMember>& membe
     if (name.empty() || name.size() >= path.size()) continue;
     if (path.compare(path.size() - name.size(), name.size(), name) != 0) continue;
     if (path[path.size() - name.size() - 1] != '\\') continue;
-    if (best == nullptr || member.name.size() > best->name.size()) best = &member;
+    // Of equal names the later package's member wins: it was written last.
+    if (best == nullptr || member.name.size() >= best->name.size()) best = &member;
   }
   return best;
 }

@@ -16,7 +16,8 @@ struct InstallerMember {
 int read_installer_members(const std::string& host_path, std::vector<InstallerMember>& members, std::string& why);
 
 // The member an installed file came from: the longest member name that ends
-// the path after a backslash (letter case ignored); null when none does.
+// the path after a backslash (letter case ignored; of equal names the last
+// one, which was written last); null when none does.
 const InstallerMember* member_for_path(const std::vector<InstallerMember>& members, const std::string& os2_path);
 
 // The archive CRC of a host file's contents; false when it cannot be read.
