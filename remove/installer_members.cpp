@@ -4,11 +4,10 @@
 
 #include "ace_crc.h"
 #include "ace_header.h"
-#include "archive_view.h"
 #include "install_header.h"
 #include "package_select.h"
+#include "reader_session.h"
 #include "removal_plan.h"
-#include "state.h"
 
 int read_installer_members(const std::string& host_path, std::vector<InstallerMember>& members, std::string& why) {
   members.clear();
@@ -17,7 +16,8 @@ int read_installer_members(const std::string& host_path, std::vector<InstallerMe
     why = "it cannot be opened";
     return 1;
   }
-  installer_file = file;
+  ReaderSession installer;
+  installer.open_installer(file);
   int result = 0;
   if (read_installer_header() != HEADER_LOADED) {
     why = "it holds no installer header";
@@ -30,10 +30,8 @@ int read_installer_members(const std::string& host_path, std::vector<InstallerMe
       result = 1;
       break;
     }
-    archive_view_use_file(file, static_cast<uint32_t>(marker.archive_start), marker.archive_size);
-    extract_error = 0;
-    reset_archive_reader();
-    int handle = archive_open("");
+    ReaderSession archive;
+    archive.open_file(file, static_cast<uint32_t>(marker.archive_start), marker.archive_size, false);
     if (!find_archive_header()) {
       why = "package " + std::to_string(n) + " holds no archive";
       result = 1;
@@ -46,10 +44,9 @@ int read_installer_members(const std::string& host_path, std::vector<InstallerMe
         if (c == '/') c = '\\';
       members.push_back({name, ace_header.stored_crc()});
     }
-    archive_close(handle);
   }
   release_installer_header();
-  installer_file = nullptr;
+  installer.close();
   std::fclose(file);
   return result;
 }
