@@ -26,6 +26,14 @@ const Fl_Color kRibbon = fl_rgb_color(0, 128, 128);
 
 void post(HWND h, ULONG msg, MPARAM mp1 = 0) { WinPostMsg(h, msg, mp1, 0); }
 
+// A dotted ring inside a sunken box, for widgets FLTK draws no focus on.
+void focus_ring(Fl_Widget* w) {
+  fl_color(FL_BLACK);
+  fl_line_style(FL_DOT);
+  fl_rect(w->x() + 2, w->y() + 2, w->w() - 4, w->h() - 4);
+  fl_line_style(0);
+}
+
 struct Font {
   int face, size;
 };
@@ -304,6 +312,11 @@ class ContainerWidget : public Fl_Hold_Browser, public PmControlView {
     }
     if (w->cnr->selected >= 0) value((int)w->cnr->selected + 1);
   }
+  void draw() override {
+    Fl_Hold_Browser::draw();
+    // FLTK rings the selected row; with none the whole list shows the focus.
+    if (Fl::focus() == this && value() == 0) focus_ring(this);
+  }
   std::vector<std::string> lines;
 };
 
@@ -360,6 +373,10 @@ class MleWidget : public Fl_Text_Display, public PmControlView {
       shown = now;
       text->text(shown.c_str());
     }
+  }
+  void draw() override {
+    Fl_Text_Display::draw();
+    if (Fl::focus() == this) focus_ring(this);
   }
   // The cursor and scroll keys move through the text.
   bool keeps_key(int key, int state) const override {
