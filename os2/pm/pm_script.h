@@ -53,6 +53,7 @@ struct PmActionDef {
   PmActText text;
   bool (*fits)(const PmWindow*);  // the control it acts on, null: none
   const char* control_is;         // "a push button"
+  bool on_boxes = false;          // acts on a message box too, when one is active
 };
 
 const PmActionDef* pm_action_by_verb(const std::string& verb);  // null when unknown

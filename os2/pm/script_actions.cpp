@@ -17,7 +17,7 @@ using W = PmActWord;
 using T = PmActText;
 
 constexpr PmActionDef kActions[] = {
-    // kind, verb, role, number, word, text, control
+    // kind, verb, role, number, word, text, control, message boxes too
     {PmActKind::Dialog, "dialog", R::Wait, "a template number", W::Absent, T::Absent, nullptr, nullptr},
     {PmActKind::Click, "click", R::Input, "a button id", W::Absent, T::Absent, push_button, "a push button"},
     {PmActKind::Check, "check", R::Input, "a control id", W::OnOff, T::Absent, check_or_radio,
@@ -25,8 +25,8 @@ constexpr PmActionDef kActions[] = {
     {PmActKind::Text, "text", R::Input, "an entry field id", W::Absent, T::Optional, entry_field, "an entry field"},
     {PmActKind::Select, "select", R::Input, "a list id", W::Item, T::Absent, list_or_combo, "a list or combobox"},
     {PmActKind::Enter, "enter", R::Input, "a container id", W::Absent, T::Optional, container, "a container"},
-    {PmActKind::Key, "key", R::Input, nullptr, W::KeyName, T::Absent, nullptr, nullptr},
-    {PmActKind::Close, "close", R::Input, nullptr, W::Absent, T::Absent, nullptr, nullptr},
+    {PmActKind::Key, "key", R::Input, nullptr, W::KeyName, T::Absent, nullptr, nullptr, true},
+    {PmActKind::Close, "close", R::Input, nullptr, W::Absent, T::Absent, nullptr, nullptr, true},
     {PmActKind::Box, "box", R::Box, nullptr, W::BoxButton, T::Optional, nullptr, nullptr},
     {PmActKind::Message, "message", R::Message, "a message number", W::Count, T::Absent, nullptr, nullptr},
     {PmActKind::Window, "window", R::Wait, nullptr, W::Absent, T::Optional, nullptr, nullptr},

@@ -273,7 +273,7 @@ void perform_input(PmLock& lk, const PmAction& a) {
   bool idle, hard = false;
   Input in;
   auto cond = [&]() -> bool {
-    PmWindow* frame = a.kind == PmActKind::Close || a.kind == PmActKind::Key ? pm_active_locked() : active_frame_locked();
+    PmWindow* frame = pm_action_def(a.kind).on_boxes ? pm_active_locked() : active_frame_locked();
     return prepare_locked(a, frame, &in, &why, &hard) || hard;
   };
   if (!wait_for(lk, cond, &idle) || hard) {
