@@ -31,6 +31,7 @@ struct WizardPage {
 const WizardPage* find_page(int32_t index);
 
 // Body controls the logic uses.
+#define ID_FINISH_TEXT 356
 #define ID_README_BUTTON 359
 #define ID_LICENCE_TEXT 360
 #define ID_AGREE 361

@@ -71,8 +71,16 @@ void install_done(HWND page) {
 }
 
 void enter_finish_page(HWND page) {
-  // Reboot now is the template's choice.
-  WinSendDlgItemMsg(page, ID_FIRST_CHOICE, BM_SETCHECK, MPFROMSHORT(1), MPVOID);
+  if (install_state == INSTALL_DONE) {
+    // Reboot now is the template's choice.
+    WinSendDlgItemMsg(page, ID_FIRST_CHOICE, BM_SETCHECK, MPFROMSHORT(1), MPVOID);
+  } else {
+    // The template's "now complete" would tell of an installation that did
+    // not happen, and a restart would change nothing.
+    WinSetDlgItemText(page, ID_TITLE, FINISH_TITLE_NOT_COMPLETED);
+    WinSetDlgItemText(page, ID_FINISH_TEXT, FINISH_TEXT_NOT_COMPLETED);
+    WinSendDlgItemMsg(page, ID_REBOOT_LATER, BM_SETCHECK, MPFROMSHORT(1), MPVOID);
+  }
   WinEnableControl(page, ID_BACK, FALSE);
   WinEnableControl(page, ID_NEXT, TRUE);
   if (!log_closed) end_install_log(0);

@@ -10,6 +10,16 @@
 #define WORKER_START_FAILED_MESSAGE "The installation could not be started."
 #define WORKER_STACK_SIZE 32768
 
+// The finish page of an installation that was aborted or failed: its own
+// title and text, and "Reboot later" chosen, since nothing asks for a restart.
+#define FINISH_TITLE_NOT_COMPLETED "Veltrona Brightline Installation Not Completed"
+#define FINISH_TEXT_NOT_COMPLETED                                                               \
+  "Installation of Veltrona Brightline did not complete; the messages before this page told " \
+  "why. Run the installer again to install the product."
+// "Reboot now" when the machine cannot be restarted.
+#define REBOOT_FAILED_MESSAGE \
+  "The system could not be restarted. Please restart it yourself for the changes to take effect."
+
 // Length of the progress slider in pixels, queried once and kept.
 extern int32_t slider_range;
 

@@ -145,7 +145,12 @@ void next_pressed(HWND page) {
       activate_driver = query_check(page, ID_FIRST_CHOICE);
       break;
     case PAGE_FINISH:
-      if (query_check(page, ID_FIRST_CHOICE)) reboot_system();
+      if (query_check(page, ID_FIRST_CHOICE)) {
+        reboot_system();
+        // Back here only when the restart could not be made: the person
+        // would otherwise wait for a restart that never comes.
+        show_message_box(REBOOT_FAILED_MESSAGE);
+      }
       WinDismissDlg(page, 1);
       return;
     default:

@@ -59,6 +59,25 @@ TEST(AbortInstall, ExitThenNoKeepsTheFilesAndTheFinishPageEndsTheLog) {
   EXPECT_TRUE(fs::exists(machine.host(file))) << file;
 }
 
+// After an abort the finish page neither calls the installation complete nor
+// offers the restart as its choice: Finish as it stands keeps the machine up.
+TEST(AbortInstall, FinishPageTellsTheInstallationDidNotComplete) {
+  for (const char* answer : {"yes", "no"}) {
+    SCOPED_TRACE(answer);
+    Sandbox machine;
+    const std::string marker = (machine.root() / "rebooted").string();
+    const InstallerRun run = machine.run(EXIT_DURING_INSTALL + "box " + answer +
+                                             " Do you wish to delete the files that were already copied?\n"
+                                             "dialog 341\n"
+                                             "wait 349 Installation Not Completed\n"
+                                             "wait 356 did not complete\n"
+                                             "click 371\n",
+                                         {"OS2_REBOOT=touch " + marker});
+    ASSERT_EQ(run.exit_code, 0) << run.output << run.transcript;
+    EXPECT_FALSE(fs::exists(marker)) << "Finish restarted the machine after an abort";
+  }
+}
+
 TEST(AbortInstall, ReinstallOverANewerFileAsksBeforeReplacingIt) {
   Sandbox machine;
   const std::string express = std::string(TO_INSTALL_TYPE) + "click 371\n" + INSTALL_AND_FINISH;

@@ -112,6 +112,23 @@ TEST(ExpressInstall, RebootNowRunsTheRestart) {
   EXPECT_EQ(sections[0].substr(sections[0].size() - 7), "<End>\r\n");
 }
 
+// A restart that cannot be made is told, whether the device is missing or
+// refuses; the completed installation's log is ended all the same.
+TEST(ExpressInstall, RebootNowThatCannotRestartSaysSo) {
+  const std::vector<std::string> cases[] = {{}, {"OS2_REBOOT=false"}};
+  for (const auto& settings : cases) {
+    SCOPED_TRACE(settings.empty() ? "no restart device" : settings[0]);
+    Sandbox machine;
+    std::string script = std::string(TO_INSTALL_TYPE) + "click 371\n" + INSTALL_AND_FINISH;
+    script.replace(script.find("check 368 on\n"), 13, "wait 356 is now complete\n");
+    const InstallerRun run = machine.run(script + "box ok The system could not be restarted.\n", settings);
+    ASSERT_EQ(run.exit_code, 0) << run.output << run.transcript;
+    const auto sections = machine.log_sections();
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_EQ(sections[0].substr(sections[0].size() - 7), "<End>\r\n");
+  }
+}
+
 TEST(CustomInstall, BrowsesToDAppsAndInstallsIntoTheTypedDirectory) {
   Sandbox machine;
   fs::create_directories(machine.host("D:\\APPS"));
