@@ -286,7 +286,8 @@ TEST(RealWindow, KeyboardOnlyInstallations) {
   // In the destination list End and Enter open QRX, Home and Enter go up by
   // "..", and a double click opens QRX again. The overwrite question is
   // answered Cancel (Tab three times), which aborts; the deletion question
-  // is answered No by Tab then Enter, so the copied files stay.
+  // is answered No by Tab then Enter, so the copied files stay; the finish
+  // page then has "Reboot later" chosen, and Enter ends.
   {
     SCOPED_TRACE("Custom");
     Sandbox machine;
@@ -310,7 +311,7 @@ TEST(RealWindow, KeyboardOnlyInstallations) {
         {"dialog 269", "Tab Tab Tab Return", "keys-269"},
         {"box", "Return", "keys-aborted-box"},
         {"box", "Tab Return", "keys-delete-box"},
-        {"dialog 341", "Down Return", nullptr},
+        {"dialog 341", "Return", nullptr},  // after the abort "Reboot later" is the choice
     });
     EXPECT_EQ(installer.wait(20s), 0) << read_text(machine.transcript_path());
     const std::string transcript = read_text(machine.transcript_path());
