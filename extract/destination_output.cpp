@@ -38,13 +38,13 @@ USHORT time_word(FTIME time) {
 }
 
 // Opens name for writing: created when missing, truncated, untranslated, a
-// normal writable file. A negative value when it cannot be opened.
+// normal writable file. A negative value when it cannot be opened. The
+// layer's open keeps the file inside the drive (a link that leads out of it
+// is replaced, not written through).
 int open_for_writing(const char* name) {
-  std::string host;
-  if (os2_host_path(name, host) != 0) return -1;
   int handle;
   do {
-    handle = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    handle = os2_open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   } while (handle < 0 && errno == EINTR);
   return handle;
 }

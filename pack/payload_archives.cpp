@@ -28,6 +28,7 @@ int summarize_archive(FILE* file, uint32_t start, uint32_t size, bool test, Arch
     if (size_t zero = name.find('\0'); zero != std::string::npos) name.resize(zero);
     ++summary.members;
     if (name.size() > summary.longest_name.size()) summary.longest_name = name;
+    summary.names.push_back(name);
     bool directory = (ace_header.attributes() & ACE_ATTR_DIRECTORY) != 0;
     if (directory) ++summary.directories;
     else summary.unpacked += ace_header.unpacked_size();

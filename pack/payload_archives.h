@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 struct ArchiveSummary {
   uint32_t members = 0;        // file and directory members
   uint32_t directories = 0;
   int solid = 0;               // main header flag
   std::string longest_name;    // longest stored member name
+  std::vector<std::string> names;  // every stored member name, in archive order
   uint64_t unpacked = 0;       // bytes of all file members
   uint32_t crc_failures = 0;   // members whose data did not match their CRC
   std::string first_failure;   // name of the first such member

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "ace_writer.h"
+#include "install_names.h"
 #include "install_header.h"
 #include "marker_search.h"
 #include "package_select.h"
@@ -68,9 +69,15 @@ struct WorkFolder {
   }
 };
 
+std::string member_name_error(size_t n, const PackageSpec& package, const std::string& name,
+                              const std::string& why) {
+  return package_label(n, package) + ": the member name \"" + name + "\" " + why +
+         "; the installer could not create it";
+}
+
 // Checks a package folder the way its archive will name the members: every
 // entry below it, relative, with backslashes.
-int check_package_folder(size_t n, const PackageSpec& package, std::string& error) {
+int check_package_folder(size_t n, const PackageSpec& package, const std::string& base, std::string& error) {
   std::error_code code;
   if (!fs::is_directory(package.folder, code)) {
     error = package_label(n, package) + ": the folder " + package.folder +
@@ -88,6 +95,10 @@ int check_package_folder(size_t n, const PackageSpec& package, std::string& erro
       error = package_label(n, package) + ": the member name " + name.substr(0, 60) + "... has " +
               std::to_string(name.size()) + " characters; the installer reads at most " +
               std::to_string(MEMBER_NAME_MAX);
+      return 1;
+    }
+    if (std::string why = member_name_problem(name, base); !why.empty()) {
+      error = member_name_error(n, package, name, why);
       return 1;
     }
   }
@@ -217,6 +228,10 @@ int check_payload_description(const PayloadDescription& description, std::string
       return 1;
     }
   }
+  if (std::string why = base_path_problem(description.fields[FIELD_INSTALL_BASE_PATH]); !why.empty()) {
+    error = field_label(FIELD_INSTALL_BASE_PATH) + " " + why;
+    return 1;
+  }
   for (int n : {FIELD_BITMAP_WIDTH, FIELD_BITMAP_HEIGHT})
     if (!plain_decimal(description.fields[n])) {
       error = field_label(n) + " must be a decimal number, not \"" + description.fields[n] + "\"";
@@ -272,7 +287,9 @@ int build_installer(const PayloadDescription& description, const BuildOptions& o
   }
   for (size_t n = 0; n < description.packages.size(); ++n) {
     const PackageSpec& package = description.packages[n];
-    if (!package.folder.empty() && check_package_folder(n, package, error) != 0) return 1;
+    if (!package.folder.empty() &&
+        check_package_folder(n, package, description.fields[FIELD_INSTALL_BASE_PATH], error) != 0)
+      return 1;
   }
 
   WorkFolder work(options.output);
@@ -328,6 +345,11 @@ int build_installer(const PayloadDescription& description, const BuildOptions& o
               std::to_string(MEMBER_NAME_MAX);
       return 1;
     }
+    for (const std::string& name : summary.names)
+      if (std::string why = member_name_problem(name, description.fields[FIELD_INSTALL_BASE_PATH]); !why.empty()) {
+        error = member_name_error(n, package, name, why);
+        return 1;
+      }
     out.file_count = summary.members;
   }
 

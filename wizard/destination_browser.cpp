@@ -192,15 +192,17 @@ void enter_destination_page(HWND page) {
     const uint32_t free_mb = free_space_mb(drive);
     if (free_mb < MIN_DESTINATION_FREE_MB) continue;
     const char letter = static_cast<char>('A' + drive - 1);
-    drive_numbers[drive_count] = drive;
     char item[64];
     std::snprintf(item, sizeof item, DRIVE_ITEM_FORMAT, letter, static_cast<unsigned long>(free_mb));
     WinSendMsg(drives, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(item));
+    // The item is counted before it is selected: the selection's drive
+    // change reads it at once, so the list shows the selected drive.
+    const int32_t index = drive_count++;
+    drive_numbers[index] = drive;
     if (letter == boot_drive_letter[0]) {
-      WinSendMsg(drives, LM_SELECTITEM, MPFROMSHORT(drive_count), MPFROMSHORT(TRUE));
+      WinSendMsg(drives, LM_SELECTITEM, MPFROMSHORT(index), MPFROMSHORT(TRUE));
       selected = true;
     }
-    ++drive_count;
   }
   if (!selected && drive_count > 0) WinSendMsg(drives, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "destination_browser.h"
 #include "display_check.h"
@@ -194,11 +195,31 @@ void readme_pressed(HWND page) {
 }  // namespace
 
 int take_destination(const char* text) {
-  std::string path = text;
-  if (!path.empty() && path.back() == '\\') path.pop_back();
-  const bool has_drive_and_root = path.size() >= 4 && std::isalpha(static_cast<unsigned char>(path[0])) &&
-                                  path[1] == ':' && path[2] == '\\' && path[3] != '\\';
-  if (!has_drive_and_root || path.size() >= sizeof user_path) return 1;
+  const std::string typed = text;
+  const bool has_drive_and_root = typed.size() >= 3 && std::isalpha(static_cast<unsigned char>(typed[0])) &&
+                                  typed[1] == ':' && (typed[2] == '\\' || typed[2] == '/');
+  if (!has_drive_and_root) return 1;
+  // Decided on the path the file system will use: "." and empty parts
+  // vanish and ".." goes up, so "D:\\.", "D:\\APPS\\.." and "D:\\/" are the
+  // root, which is refused.
+  std::vector<std::string> parts;
+  std::string part;
+  for (size_t i = 3; i <= typed.size(); ++i) {
+    if (i < typed.size() && typed[i] != '\\' && typed[i] != '/') {
+      part += typed[i];
+      continue;
+    }
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    part.clear();
+  }
+  if (parts.empty()) return 1;
+  std::string path = typed.substr(0, 2);
+  for (const std::string& p : parts) path += "\\" + p;
+  if (path.size() >= sizeof user_path) return 1;
   std::memcpy(user_path, path.c_str(), path.size() + 1);
   return 0;
 }

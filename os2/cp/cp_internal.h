@@ -40,6 +40,10 @@ struct ResolvedPath {
   size_t existing = 0;              // leading components that exist
   bool parent_is_dir = false;       // every component but the last is a directory
   bool exists = false;
+  // The last component is a symbolic link that dangles or leads out of the
+  // drive's folder: the name counts as free, and creating it replaces the
+  // link itself, so nothing is ever written outside the drive.
+  bool link_out = false;
   struct stat st {};                // of host, when exists
   std::string host_parent() const;
   std::string full_given() const;   // "C:\A\b"
@@ -54,6 +58,8 @@ int resolve_path(const char* os2_path, ResolvedPath& out, int flags = RESOLVE_PL
 // Error for a name that must exist: ERROR_PATH_NOT_FOUND when a directory on
 // the way is missing, ERROR_FILE_NOT_FOUND when only the last part is.
 int missing_error(const ResolvedPath& p);
+// Removes a link_out link before its name is created; false with errno set.
+bool replace_link_out(const ResolvedPath& p);
 bool names_equal_nocase(const std::string& a, const std::string& b);
 bool wildcard_match(const char* pattern, const char* name);
 

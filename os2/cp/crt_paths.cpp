@@ -38,18 +38,23 @@ FILE* os2_fopen(const char* os2_path, const char* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  ResolvedPath p;
-  int rc = resolve_path(os2_path, p);
-  if (rc != NO_ERROR) {
-    errno = errno_from_os2(rc);
-    return nullptr;
+  int flags;
+  const bool update = std::strchr(mode, '+') != nullptr;
+  switch (mode[0]) {
+    case 'r': flags = update ? O_RDWR : O_RDONLY; break;
+    case 'w': flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    case 'a': flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: errno = EINVAL; return nullptr;
   }
-  bool writes = mode[0] == 'w' || mode[0] == 'a' || std::strchr(mode, '+');
-  if (p.exists && writes && is_readonly(p.host, p.st)) {
-    errno = EACCES;
-    return nullptr;
+  int fd = os2_open(os2_path, flags, 0666);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, mode);
+  if (!file) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
   }
-  return std::fopen(p.host.c_str(), mode);
+  return file;
 }
 
 int os2_open(const char* os2_path, int flags, int mode) {
@@ -57,8 +62,19 @@ int os2_open(const char* os2_path, int flags, int mode) {
   int rc = resolve_path(os2_path, p);
   if (rc != NO_ERROR) return fail(errno_from_os2(rc));
   bool writes = (flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC);
-  if (p.exists && writes && is_readonly(p.host, p.st)) return fail(EACCES);
-  return ::open(p.host.c_str(), flags | O_CLOEXEC, mode);
+  if (p.exists) {
+    // A directory does not open as a file, for reading either, as on OS/2.
+    if (S_ISDIR(p.st.st_mode)) return fail(EACCES);
+    if (writes && is_readonly(p.host, p.st)) return fail(EACCES);
+    return ::open(p.host.c_str(), flags | O_CLOEXEC, mode);
+  }
+  // Missing: created only in a folder of the drive, and a link that leads
+  // out of the drive is replaced by the new file instead of written through.
+  if (!(flags & O_CREAT)) return fail(ENOENT);
+  if (p.given.empty()) return fail(EACCES);
+  if (!p.parent_is_dir) return fail(ENOENT);
+  if (!replace_link_out(p)) return -1;
+  return ::open(p.host.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
 }
 
 int os2_remove(const char* os2_path) {

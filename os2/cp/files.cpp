@@ -145,7 +145,9 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULO
   } else {
     if (if_new != 1) return ERROR_OPEN_FAILED;
     if (access == OPEN_ACCESS_READONLY) oflags = (oflags & ~O_ACCMODE) | O_RDWR;
-    oflags |= O_CREAT | O_EXCL;
+    // A link that leads out of the drive is replaced, never written through.
+    if (!replace_link_out(p)) return error_from_errno(errno);
+    oflags |= O_CREAT | O_EXCL | O_NOFOLLOW;
     action = FILE_CREATED;
     created = true;
   }

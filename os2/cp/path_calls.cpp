@@ -45,7 +45,7 @@ APIRET DosCreateDir(PCSZ pszDirName, PEAOP2 peaop2) {
   if (rc != NO_ERROR) return rc;
   if (!p.parent_is_dir) return ERROR_PATH_NOT_FOUND;
   if (p.exists) return ERROR_ACCESS_DENIED;
-  if (::mkdir(p.host.c_str(), 0777) != 0) return error_from_errno(errno);
+  if (!replace_link_out(p) || ::mkdir(p.host.c_str(), 0777) != 0) return error_from_errno(errno);
   return NO_ERROR;
 }
 

@@ -3,7 +3,12 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cctype>
 #include <cstring>
 
@@ -18,12 +23,6 @@ constexpr size_t kMaxInput = 4096;
 
 bool is_sep(char c) { return c == '\\' || c == '/'; }
 
-bool bad_name_char(unsigned char c, bool wildcards_ok) {
-  if (c < 0x20) return true;
-  if (c == '<' || c == '>' || c == '|' || c == '"' || c == ':') return true;
-  if (!wildcards_ok && (c == '*' || c == '?')) return true;
-  return false;
-}
 
 // Finds an entry of a host folder by name: exact spelling first, then the
 // first (in byte order) that differs only in letter case.
@@ -46,6 +45,19 @@ bool lookup(const std::string& dir, const std::string& name, std::string& found)
   }
   closedir(d);
   return hit;
+}
+
+bool inside_folder(const std::string& path, const std::string& folder) {
+  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                            (folder == "/" || path[folder.size()] == '/'));
+}
+
+// Whether a symbolic link at host resolves to something inside the drive
+// folder root (a dangling link does not).
+bool link_stays_inside(const std::string& host, const std::string& root) {
+  char target[PATH_MAX], folder[PATH_MAX];
+  if (!realpath(host.c_str(), target) || !realpath(root.c_str(), folder)) return false;
+  return inside_folder(target, folder);
 }
 
 std::string join(const std::string& root, const std::vector<std::string>& parts, size_t n) {
@@ -136,10 +148,8 @@ int resolve_path(const char* os2_path, ResolvedPath& out, int flags) {
       if (!parts.empty()) parts.pop_back();
       continue;
     }
-    if (c.size() >= CCHMAXPATHCOMP) return ERROR_FILENAME_EXCED_RANGE;
     bool wild_ok = (flags & RESOLVE_WILDCARD_LAST) && last;
-    for (unsigned char ch : c)
-      if (bad_name_char(ch, wild_ok)) return ERROR_INVALID_NAME;
+    if (int bad = os2_check_name_part(c.data(), c.size(), wild_ok)) return bad;
     parts.push_back(c);
   }
   if (full(drive, parts).size() >= CCHMAXPATH) return ERROR_FILENAME_EXCED_RANGE;
@@ -154,11 +164,19 @@ int resolve_path(const char* os2_path, ResolvedPath& out, int flags) {
     bool last = i + 1 == parts.size();
     if (alive && !(last && wildcard_last)) {
       std::string found;
-      if (lookup(host, parts[i], found)) {
+      struct stat link;
+      if (!lookup(host, parts[i], found)) {
+        alive = false;
+      } else if (lstat((host + "/" + found).c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+                 !link_stays_inside(host + "/" + found, out.root)) {
+        // Never followed: a directory on the way is missing, a last
+        // component is free to be created (in place of the link).
+        out.actual[i] = found;
+        out.link_out = last;
+        alive = false;
+      } else {
         out.actual[i] = found;
         out.existing = i + 1;
-      } else {
-        alive = false;
       }
     } else {
       alive = false;
@@ -180,6 +198,11 @@ int resolve_path(const char* os2_path, ResolvedPath& out, int flags) {
 
 int missing_error(const ResolvedPath& p) {
   return p.parent_is_dir ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+bool replace_link_out(const ResolvedPath& p) {
+  if (!p.link_out) return true;
+  return ::unlink(p.host.c_str()) == 0 || errno == ENOENT;
 }
 
 // OS/2 wildcards: '*' takes any run of characters, '?' one character (or
@@ -216,6 +239,16 @@ bool wildcard_match(const char* p, const char* n) {
 
 using namespace os2cp;
 
+int os2_check_name_part(const char* part, size_t length, bool wildcards) {
+  if (length >= CCHMAXPATHCOMP) return ERROR_FILENAME_EXCED_RANGE;
+  for (size_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(part[i]);
+    if (c < 0x20 || c == '<' || c == '>' || c == '|' || c == '"' || c == ':') return ERROR_INVALID_NAME;
+    if (!wildcards && (c == '*' || c == '?')) return ERROR_INVALID_NAME;
+  }
+  return NO_ERROR;
+}
+
 int os2_host_path(const char* os2_path, std::string& host_path) {
   ResolvedPath p;
   int rc = resolve_path(os2_path, p);
@@ -243,9 +276,7 @@ int os2_path_from_host(const char* host_path, std::string& os2_path) {
     if (drive_root(d, root) != NO_ERROR) continue;
     char rr[PATH_MAX];
     if (realpath(root.c_str(), rr)) root = rr;
-    bool inside = h == root || (h.size() > root.size() && h.compare(0, root.size(), root) == 0 &&
-                                (root == "/" || h[root.size()] == '/'));
-    if (inside && root.size() > best_root.size()) {
+    if (inside_folder(h, root) && root.size() > best_root.size()) {
       best = d;
       best_root = root;
     }

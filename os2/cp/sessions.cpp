@@ -3,7 +3,9 @@
 // files (first line starts with "/*") run with Regina's rexx, other files
 // with /bin/sh. The child gets an argument vector, never a shell command
 // line, starts in the current directory and sees the drive mapping. A
-// related child's end reaches its termination queue.
+// command file that is not there is the command processor's own error: the
+// session starts and ends with result code 1. A related child's end reaches
+// its termination queue.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +66,12 @@ void report_failing_module(const STARTDATA& sd, const std::string& name) {
 
 std::atomic<ULONG> next_session{1};
 
+// What CMD.EXE says, and the result code it ends with, when the command it
+// is given names no file it can find.
+#define COMMAND_NOT_FOUND_PREFIX "SYS1041: The name "
+#define COMMAND_NOT_FOUND_SUFFIX " is not recognized as an internal or external command, operable program or batch file."
+constexpr int COMMAND_NOT_FOUND_RESULT = 1;
+
 }  // namespace
 }  // namespace os2cp
 
@@ -102,28 +110,35 @@ APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid) {
   }
   if (rc == NO_ERROR && !file.exists) rc = missing_error(file);
   if (rc == NO_ERROR && S_ISDIR(file.st.st_mode)) rc = ERROR_ACCESS_DENIED;
-  if (rc != NO_ERROR) {
-    report_failing_module(sd, words[0]);
-    return rc;
-  }
-
-  std::vector<std::string> argv;
-  switch (kind_of(file.host)) {
-    case FileKind::Rexx: argv = {"rexx", file.host}; break;
-    case FileKind::Shell: argv = {"/bin/sh", file.host}; break;
-    case FileKind::Binary: argv = {file.host}; break;
-  }
-  argv.insert(argv.end(), words.begin() + 1, words.end());
-
-  ResolvedPath here;
-  rc = resolve_path(".", here);
-  if (rc != NO_ERROR) return rc;
-  std::vector<std::string> env = child_environment(sd);
   pid_t pid;
-  int err = spawn_process(argv, &env, here.host, true, pid);
-  if (err) {
-    report_failing_module(sd, argv[0]);
-    return error_from_errno(err);
+  if (rc != NO_ERROR && is_command_processor(program)) {
+    // The command processor itself starts; it is the one that cannot find
+    // the file, and its session ends with an error code.
+    int err = spawn_complaint(std::string(COMMAND_NOT_FOUND_PREFIX) + words[0] + COMMAND_NOT_FOUND_SUFFIX + "\n",
+                              COMMAND_NOT_FOUND_RESULT, pid);
+    if (err) return error_from_errno(err);
+  } else {
+    if (rc != NO_ERROR) {
+      report_failing_module(sd, words[0]);
+      return rc;
+    }
+    std::vector<std::string> argv;
+    switch (kind_of(file.host)) {
+      case FileKind::Rexx: argv = {"rexx", file.host}; break;
+      case FileKind::Shell: argv = {"/bin/sh", file.host}; break;
+      case FileKind::Binary: argv = {file.host}; break;
+    }
+    argv.insert(argv.end(), words.begin() + 1, words.end());
+
+    ResolvedPath here;
+    rc = resolve_path(".", here);
+    if (rc != NO_ERROR) return rc;
+    std::vector<std::string> env = child_environment(sd);
+    int err = spawn_process(argv, &env, here.host, true, pid);
+    if (err) {
+      report_failing_module(sd, argv[0]);
+      return error_from_errno(err);
+    }
   }
   ULONG id = next_session++;
   if ((USHORT)id == 0) id = next_session++;

@@ -89,6 +89,21 @@ int spawn_process(const std::vector<std::string>& argv, const std::vector<std::s
   return 0;
 }
 
+int spawn_complaint(const std::string& message, int result, pid_t& pid) {
+  pid_t child = fork();
+  if (child < 0) return errno;
+  if (child == 0) {
+    for (size_t done = 0; done < message.size();) {
+      ssize_t n = write(2, message.data() + done, message.size() - done);
+      if (n <= 0) break;
+      done += (size_t)n;
+    }
+    _exit(result);
+  }
+  pid = child;
+  return 0;
+}
+
 int wait_process(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {

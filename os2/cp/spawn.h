@@ -15,6 +15,10 @@ namespace os2cp {
 int spawn_process(const std::vector<std::string>& argv, const std::vector<std::string>* env,
                   const std::string& cwd, bool null_stdin, pid_t& pid);
 
+// Starts a child that writes message to standard error and ends with
+// result code; 0 and the pid, or the errno of the failed start.
+int spawn_complaint(const std::string& message, int result, pid_t& pid);
+
 // Waits for a child; its exit code, or 128 + the signal that ended it.
 int wait_process(pid_t pid);
 

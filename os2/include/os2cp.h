@@ -377,7 +377,10 @@ APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid);
 // ---- Run-time library helpers over OS/2 paths -------------------------------------------------------
 // Like their C counterparts, with the path translated by the layer and OS/2
 // file semantics: read-only files are not opened for writing, removed or
-// replaced. Failures set errno and return NULL / -1.
+// replaced. A directory does not open as a file (EACCES). Creating a name
+// whose symbolic link dangles or leads out of the drive's folder replaces
+// the link: nothing is written outside a drive. Failures set errno and
+// return NULL / -1.
 FILE* os2_fopen(const char* os2_path, const char* mode);
 // open(2) with the path translated; a host descriptor, or -1 and errno.
 int os2_open(const char* os2_path, int flags, int mode);
@@ -392,6 +395,13 @@ int os2_access(const char* os2_path, int mode);  // F_OK/R_OK/W_OK/X_OK as acces
 // regard to case; components that do not exist yet keep their case, so this
 // serves new names as well. Returns 0 or an OS/2 error number.
 int os2_host_path(const char* os2_path, std::string& host_path);
+// The rule every part of a name (between backslashes) follows on a drive,
+// as every call here applies it; shared with the tools that build what the
+// installer creates. NO_ERROR, ERROR_INVALID_NAME (< > | " : or a control
+// character, or * ? unless wildcards are allowed) or
+// ERROR_FILENAME_EXCED_RANGE (CCHMAXPATHCOMP characters or more). A fully
+// qualified name holds fewer than CCHMAXPATH characters.
+int os2_check_name_part(const char* part, size_t length, bool wildcards);
 // The fully qualified OS/2 form ("C:\DIR\NAME") of a path, case as given.
 int os2_full_path(const char* os2_path, std::string& full_path);
 // The OS/2 path of a host path inside a mapped drive; ERROR_PATH_NOT_FOUND

@@ -138,10 +138,6 @@ TEST_F(Sessions, StartErrors) {
   EXPECT_EQ(start("/c C:\\x.cmd", session, pid), (APIRET)ERROR_QUE_NAME_NOT_EXIST);
   HQUEUE q;
   ASSERT_EQ(DosCreateQueue(&q, QUE_FIFO, kTermQ), NO_ERROR);
-  EXPECT_EQ(start("/c C:\\missing\\setup.cmd qrx", session, pid), (APIRET)ERROR_PATH_NOT_FOUND);
-  EXPECT_EQ(start("/c C:\\setup.cmd qrx", session, pid), (APIRET)ERROR_FILE_NOT_FOUND);
-  EXPECT_STREQ(failing_module_, "C:\\setup.cmd");
-  EXPECT_EQ(start("/c Q:\\setup.cmd", session, pid), (APIRET)ERROR_INVALID_DRIVE);
   EXPECT_EQ(start("/c", session, pid), (APIRET)ERROR_INVALID_PARAMETER);
   STARTDATA bad{};
   bad.Length = 17;
@@ -151,6 +147,35 @@ TEST_F(Sessions, StartErrors) {
   ASSERT_EQ(DosQueryQueue(q, &left), NO_ERROR);
   EXPECT_EQ(left, 0u);  // no notice for sessions that never started
   DosCloseQueue(q);
+}
+
+// CMD.EXE itself starts when the command file is not there: it is the one
+// that cannot find the file, and its session ends with result code 1, so
+// the caller sees no start error.
+TEST_F(Sessions, AMissingCommandFileIsTheCommandProcessorsError) {
+  HQUEUE q;
+  ASSERT_EQ(DosCreateQueue(&q, QUE_FIFO, kTermQ), NO_ERROR);
+  for (const char* inputs : {"/c C:\\missing\\setup.cmd qrx ", "/c C:\\setup.cmd qrx", "/c C:\\%PRI%\\setup",
+                             "/c Q:\\setup.cmd", "/c C:\\"}) {
+    ULONG session = 0;
+    PID pid = 0;
+    ASSERT_EQ(start(inputs, session, pid), NO_ERROR) << inputs;
+    EXPECT_NE(pid, 0u);
+    EXPECT_EQ(await(q, session), 1) << inputs;
+    EXPECT_STREQ(failing_module_, "");
+  }
+  DosCloseQueue(q);
+
+  // Any other program that is not there is refused before it starts.
+  STARTDATA sd{};
+  sd.Length = 60;
+  sd.PgmName = const_cast<PSZ>("C:\\NOPROG.EXE");
+  sd.ObjectBuffer = failing_module_;
+  sd.ObjectBuffLen = sizeof failing_module_;
+  ULONG session;
+  PID pid;
+  EXPECT_EQ(DosStartSession(&sd, &session, &pid), (APIRET)ERROR_FILE_NOT_FOUND);
+  EXPECT_STREQ(failing_module_, "C:\\NOPROG.EXE");
 }
 
 TEST_F(Sessions, QueueErrors) {

@@ -229,19 +229,18 @@ TEST_F(InstallerE2E, SetupCommandFileRunsAndIsAwaited) {
   EXPECT_EQ(result.trace, "WM_INSTALL_DONE install_state=3 failure_kind=0 progress=3 backup=1 setup_out=1\n");
 }
 
-TEST_F(InstallerE2E, MissingSetupCommandFileIsReportedAndTheRunGoesOn) {
+// The command processor starts, cannot find the file and ends with an error
+// code: like any script that fails, that shows no message and the run goes on.
+TEST_F(InstallerE2E, MissingSetupCommandFileShowsNoMessageAndTheRunGoesOn) {
   Sandbox sandbox;
   package_tree(sandbox, "pkg", {{"USERDIR/readme.txt", "r"}});
   RunOptions options;
-  options.script = script({"box ok while attempting to run SETUP.CMD"});
+  options.script = START_AND_FINISH;
   options.env = {{"KX_TEST_ACTIVATE", "1"}};
   const RunResult result = sandbox.run(sandbox.build_installer(description({tree("Main", "pkg")})), options);
   ASSERT_EQ(result.exit_code, 0) << result.errors;
-  const std::string tail =
-      " while attempting to run SETUP.CMD! Please run \\\"setup qrx\\\" from the disk directory manually.\" -> ok\n";
-  EXPECT_EQ(result.transcript.rfind("dialog 329\nbox \"Error ", 0), 0u) << result.transcript;
-  ASSERT_GE(result.transcript.size(), tail.size());
-  EXPECT_EQ(result.transcript.substr(result.transcript.size() - tail.size()), tail) << result.transcript;
+  EXPECT_EQ(result.transcript, "dialog 329\n");
+  EXPECT_NE(result.errors.find("SYS1041: The name "), std::string::npos) << result.errors;
   EXPECT_EQ(result.trace, "WM_INSTALL_DONE install_state=3 failure_kind=0 progress=2 backup=1 setup_out=0\n");
 }
 

@@ -73,6 +73,36 @@ TEST(KxpackCli, BuildInfoTestAndTheStubReadsItBack) {
   ProgramRun damaged = run_shell(kxpack("test " + shell_quoted(temp / "damaged")));
   EXPECT_EQ(damaged.exit_code, 1) << damaged.output;
   EXPECT_NE(damaged.output.find("the installer is damaged"), std::string::npos) << damaged.output;
+
+  // kxpack test applies the file layer's name rules too: a base path the
+  // installer cannot enter, and one under which a member's path grows past
+  // the layer's limit (the installer finds its markers by search, so the
+  // header may change length).
+  const std::string base_field = "Installing Test-C:\\-";
+  const size_t at = bytes.find(base_field);
+  ASSERT_NE(at, std::string::npos);
+  const struct {
+    const char* base;
+    const char* expected;
+  } cases[] = {
+      {"C|\\", "header field 3 (install base path) must be a full path"},
+      {"C:\\APPS\\..", "has a part \"..\""},
+  };
+  for (const auto& c : cases) {
+    std::string patched = read_bytes(installer);
+    patched.replace(at, base_field.size(), "Installing Test-" + std::string(c.base) + "-");
+    temp.write("patched", patched);
+    ProgramRun checked = run_program(kxpack("test " + shell_quoted(temp / "patched")));
+    EXPECT_EQ(checked.exit_code, 1) << checked.output;
+    EXPECT_NE(checked.output.find(c.expected), std::string::npos) << checked.output;
+  }
+  std::string long_base = read_bytes(installer);
+  long_base.replace(at, base_field.size(), "Installing Test-C:\\" + std::string(250, 'A') + "-");
+  temp.write("long-base", long_base);
+  ProgramRun too_long = run_program(kxpack("test " + shell_quoted(temp / "long-base")));
+  EXPECT_EQ(too_long.exit_code, 1) << too_long.output;
+  EXPECT_NE(too_long.output.find("the member name \"OS2\\TEST.SYS\" gives the path"), std::string::npos)
+      << too_long.output;
 }
 
 TEST(KxpackCli, DefaultStubIsInstallerStubBesideKxpack) {

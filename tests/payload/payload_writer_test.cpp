@@ -226,7 +226,8 @@ TEST(PayloadWriter, RefusesWhatTheInstallerCouldNotReadBack) {
        [](Fixture& f, PayloadDescription&) {
          f.temp.write("misc/" + std::string(200, 'a') + "/" + std::string(200, 'b') + "/" + std::string(110, 'c'), "x");
        },
-       "has 512 characters; the installer reads at most 511"},
+       // Its folder member's path is already past the file layer's limit.
+       "gives the path \"C:\\aaaa"},
       {"plain package marker in the stub",
        [](Fixture& f, PayloadDescription&) { f.temp.write("stub", "#!/bin/sh\n# KELPAX-ACE\n"); },
        "contains a marker text in plain form at offset 12"},
@@ -247,6 +248,34 @@ TEST(PayloadWriter, RefusesWhatTheInstallerCouldNotReadBack) {
          d.packages[1].archive = f.temp.write("fake.ace", std::string(100, 'z'));
        },
        "is not a readable ACE archive"},
+      // Names the installer's file layer would refuse half way through.
+      {"base path without a drive", [](Fixture&, PayloadDescription& d) { d.fields[3] = "APPS\\QRX"; },
+       "header field 3 (install base path, key \"base-path\") must be a full path"},
+      {"base path with a wildcard", [](Fixture&, PayloadDescription& d) { d.fields[3] = "C:\\APPS*"; },
+       "header field 3 (install base path, key \"base-path\") has a part \"APPS*\""},
+      {"base path beyond the layer's length",
+       [](Fixture&, PayloadDescription& d) {
+         d.fields[3] = "C:\\" + std::string(100, 'a') + "\\" + std::string(100, 'b') + "\\" + std::string(60, 'c');
+       },
+       "of 265 characters; a path holds at most 259"},
+      {"member name with a wildcard",
+       [](Fixture& f, PayloadDescription& d) {
+         d.packages[1].folder.clear();
+         d.packages[1].archive = stored_archive(f.temp, "bad.ace", {{"USERDIR\\a?b.txt", "x"}});
+       },
+       "package 1 \"Main\": the member name \"USERDIR\\a?b.txt\" has a part \"a?b.txt\""},
+      {"member name with a colon inside",
+       [](Fixture& f, PayloadDescription&) { f.temp.write("main/OS2/A:B.SYS", "x"); },
+       "the member name \"OS2\\A:B.SYS\" has a part"},
+      {"member name with a control character",
+       [](Fixture& f, PayloadDescription&) { f.temp.write("main/OS2/A\tB.SYS", "x"); },
+       "the member name \"OS2\\A\tB.SYS\" has a part"},
+      {"member path beyond the layer's length under the base path",
+       [](Fixture& f, PayloadDescription& d) {
+         d.fields[3] = "C:\\" + std::string(120, 'a') + "\\" + std::string(120, 'b');
+         f.temp.write("main/OS2/" + std::string(20, 'n') + ".SYS", "x");
+       },
+       "a path holds at most 259"},
       {"package 1's marker inside a stored member of package 0",
        [](Fixture& f, PayloadDescription& d) {
          d.packages[0].folder.clear();

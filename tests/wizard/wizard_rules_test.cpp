@@ -44,6 +44,16 @@ TEST(TakeDestination, NeedsADriveAndADirectoryBelowItsRoot) {
       {"C:\\\\", nullptr},
       {"\\QRX", nullptr},
       {"1:\\QRX", nullptr},
+      // Decided on the normalised path: these all name the drive's root.
+      {"D:\\.", nullptr},
+      {"D:\\APPS\\..", nullptr},
+      {"D:\\APPS\\..\\..\\", nullptr},
+      {"D:\\/", nullptr},
+      {"D:\\.\\.\\", nullptr},
+      // and these name a folder below it, taken in the form the log records.
+      {"D:\\APPS\\..\\QRX", "D:\\QRX"},
+      {"D:\\APPS\\.\\QRX\\", "D:\\APPS\\QRX"},
+      {"D:/APPS//QRX", "D:\\APPS\\QRX"},
   };
   for (const Case& c : cases) {
     std::strcpy(user_path, "C:\\QRX");

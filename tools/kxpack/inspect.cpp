@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "install_header.h"
+#include "install_names.h"
 #include "package_select.h"
 #include "payload_archives.h"
 #include "payload_layout.h"
@@ -114,6 +115,11 @@ int kxpack_test(const std::string& path) {
   if (int code = load_header(installer, path); code != 0) return code;
 
   int problems = 0;
+  const std::string base = install_header.text[FIELD_INSTALL_BASE_PATH];
+  if (std::string why = base_path_problem(base); !why.empty()) {
+    std::printf("header field 3 (install base path) %s\n", why.c_str());
+    ++problems;
+  }
   long end_of_last = -1;
   for (int n = 0; n < install_header.package_count; ++n) {
     PackageMarker marker = {0, 0, 0, 0};
@@ -136,6 +142,9 @@ int kxpack_test(const std::string& path) {
     if (summary.members != marker.file_count)
       found.push_back("the marker counts " + std::to_string(marker.file_count) + " files, the archive holds " +
                       std::to_string(summary.members) + " members");
+    for (const std::string& name : summary.names)
+      if (std::string problem = member_name_problem(name, base); !problem.empty())
+        found.push_back("the member name \"" + name + "\" " + problem + "; the installer could not create it");
     if (marker.archive_start + static_cast<long>(marker.archive_size) > installer.size)
       found.push_back("the marker's size " + std::to_string(marker.archive_size) + " runs past the file's end");
     if (found.empty()) {
