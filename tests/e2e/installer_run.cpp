@@ -128,6 +128,11 @@ std::vector<std::string> Sandbox::machine_environment(const std::vector<std::str
   bool pci_given = false;
   for (const auto& v : env) pci_given |= v.rfind("OS2_PCI=", 0) == 0;
   if (!pci_given) vars.push_back("OS2_PCI=" + demo_file("pci/supported.pci"));
+  // A setting given by the test replaces the machine's own (OS2_BOOT_DRIVE=D).
+  for (const auto& v : env) {
+    const std::string name = v.substr(0, v.find('=') + 1);
+    std::erase_if(vars, [&](const std::string& old) { return old.rfind(name, 0) == 0; });
+  }
   vars.insert(vars.end(), env.begin(), env.end());
   return vars;
 }
