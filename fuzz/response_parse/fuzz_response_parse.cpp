@@ -8,6 +8,14 @@
 
 #include "pm_script.h"
 
+// The message box's button names (the box itself is not linked here).
+ULONG pm_mbid_from_name(const std::string& name) {
+  static const char* const names[] = {"ok", "cancel", "abort", "retry", "ignore", "yes", "no", "help", "enter"};
+  for (ULONG n = 0; n < sizeof names / sizeof names[0]; ++n)
+    if (name == names[n]) return n + 1;
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string content(reinterpret_cast<const char*>(data), size);
   std::vector<PmAction> actions;
