@@ -64,7 +64,7 @@ int os2_open(const char* os2_path, int flags, int mode) {
   bool writes = (flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC);
   if (p.exists) {
     // A directory does not open as a file, for reading either, as on OS/2.
-    if (S_ISDIR(p.st.st_mode)) return fail(EACCES);
+    if (S_ISDIR(p.st.st_mode)) return fail(EISDIR);
     if (writes && is_readonly(p.host, p.st)) return fail(EACCES);
     return ::open(p.host.c_str(), flags | O_CLOEXEC, mode);
   }

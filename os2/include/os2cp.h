@@ -377,7 +377,7 @@ APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid);
 // ---- Run-time library helpers over OS/2 paths -------------------------------------------------------
 // Like their C counterparts, with the path translated by the layer and OS/2
 // file semantics: read-only files are not opened for writing, removed or
-// replaced. A directory does not open as a file (EACCES). Creating a name
+// replaced. A directory does not open as a file (EISDIR). Creating a name
 // whose symbolic link dangles or leads out of the drive's folder replaces
 // the link: nothing is written outside a drive. Failures set errno and
 // return NULL / -1.

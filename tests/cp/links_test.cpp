@@ -144,12 +144,12 @@ TEST_F(Links, AFolderDoesNotOpenAsAFile) {
   for (const char* mode : {"rb", "r", "r+b", "ab", "wb"}) {
     errno = 0;
     EXPECT_EQ(os2_fopen("C:\\OS2\\GRAPHICS.VDX", mode), nullptr) << mode;
-    EXPECT_EQ(errno, EACCES) << mode;
+    EXPECT_EQ(errno, EISDIR) << mode;
   }
   for (int flags : {O_RDONLY, O_RDWR, O_WRONLY | O_CREAT}) {
     errno = 0;
     EXPECT_EQ(os2_open("C:\\OS2\\GRAPHICS.VDX", flags, 0666), -1) << flags;
-    EXPECT_EQ(errno, EACCES) << flags;
+    EXPECT_EQ(errno, EISDIR) << flags;
   }
   EXPECT_TRUE(std::filesystem::is_directory(c_ + "/OS2/GRAPHICS.VDX"));
 }
