@@ -6,9 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 
-#include "cp_sandbox.h"
+#include "cp_test.h"
 
 namespace {
 constexpr ULONG kWrite = OPEN_SHARE_DENYWRITE | OPEN_ACCESS_WRITEONLY;
@@ -67,14 +68,10 @@ const Creator kCreators[] = {
 };
 }  // namespace
 
-class Links : public CpSandbox {
+class Links : public CpTest {
  protected:
-  void SetUp() override {
-    CpSandbox::SetUp();
-    outside_ = base_ + "/outside";
-    std::filesystem::create_directories(outside_);
-  }
-  std::string outside_;
+  void SetUp() override { std::filesystem::create_directories(outside_); }
+  const std::string outside_ = base_ + "/outside";
 };
 
 TEST_F(Links, ALinkThatDanglesOrLeavesTheDriveIsReplacedNeverWrittenThrough) {

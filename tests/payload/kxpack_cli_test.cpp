@@ -89,17 +89,17 @@ TEST(KxpackCli, BuildInfoTestAndTheStubReadsItBack) {
       {"C:\\APPS\\..", "has a part \"..\""},
   };
   for (const auto& c : cases) {
-    std::string patched = read_bytes(installer);
+    std::string patched = read_file(installer);
     patched.replace(at, base_field.size(), "Installing Test-" + std::string(c.base) + "-");
     temp.write("patched", patched);
-    ProgramRun checked = run_program(kxpack("test " + shell_quoted(temp / "patched")));
+    ProgramRun checked = run_shell(kxpack("test " + shell_quoted(temp / "patched")));
     EXPECT_EQ(checked.exit_code, 1) << checked.output;
     EXPECT_NE(checked.output.find(c.expected), std::string::npos) << checked.output;
   }
-  std::string long_base = read_bytes(installer);
+  std::string long_base = read_file(installer);
   long_base.replace(at, base_field.size(), "Installing Test-C:\\" + std::string(250, 'A') + "-");
   temp.write("long-base", long_base);
-  ProgramRun too_long = run_program(kxpack("test " + shell_quoted(temp / "long-base")));
+  ProgramRun too_long = run_shell(kxpack("test " + shell_quoted(temp / "long-base")));
   EXPECT_EQ(too_long.exit_code, 1) << too_long.output;
   EXPECT_NE(too_long.output.find("the member name \"OS2\\TEST.SYS\" gives the path"), std::string::npos)
       << too_long.output;
