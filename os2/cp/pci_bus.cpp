@@ -10,17 +10,21 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <tuple>
 
 #include "os2cp.h"
+#include "setting_file.h"
 
 namespace os2cp {
 namespace {
 
+// Sorted by address (a stable sort: of two lines for one function the first
+// counts), so that a read finds its function by binary search: a scan reads
+// every address of every bus, and a linear lookup made a fixture of 65,536
+// functions take minutes.
 void finish(PciBus& bus) {
-  std::sort(bus.functions.begin(), bus.functions.end(), [](const PciFunction& a, const PciFunction& b) {
+  std::stable_sort(bus.functions.begin(), bus.functions.end(), [](const PciFunction& a, const PciFunction& b) {
     return std::tie(a.bus, a.device, a.function) < std::tie(b.bus, b.device, b.function);
   });
   bus.last_bus = 0;
@@ -64,9 +68,12 @@ void put16(std::vector<uint8_t>& c, size_t off, unsigned v) {
 }  // namespace
 
 uint32_t PciBus::read(uint8_t bus, uint8_t devfn, uint8_t reg, uint8_t size) const {
-  uint8_t dev = devfn >> 3, fn = devfn & 7;
-  for (const PciFunction& f : functions) {
-    if (f.bus != bus || f.device != dev || f.function != fn) continue;
+  const auto key = std::make_tuple(bus, (uint8_t)(devfn >> 3), (uint8_t)(devfn & 7));
+  auto it = std::lower_bound(functions.begin(), functions.end(), key, [](const PciFunction& f, const auto& k) {
+    return std::tie(f.bus, f.device, f.function) < k;
+  });
+  if (it != functions.end() && std::tie(it->bus, it->device, it->function) == key) {
+    const PciFunction& f = *it;
     uint32_t v = 0;
     for (unsigned i = 0; i < size; ++i) {
       size_t at = (size_t)reg + i;
@@ -115,14 +122,16 @@ int pci_load(const std::string& setting, PciBus& out) {
   out = PciBus();
   if (setting.empty()) return load_sysfs(out);
   if (setting == "none") return NO_ERROR;
-  std::ifstream f(setting, std::ios::binary);
-  if (!f) {
-    std::fprintf(stderr, "OS2_PCI: cannot read the fixture \"%s\"\n", setting.c_str());
-    return ERROR_FILE_NOT_FOUND;
+  std::string text, why;
+  SettingFile got = read_setting_file(setting, PCI_FIXTURE_LIMIT, &text, &why);
+  if (got != SettingFile::Read) {
+    std::fprintf(stderr, "%s; no PCI BIOS\n",
+                 setting_file_problem("OS2_PCI", setting, got, PCI_FIXTURE_LIMIT, why).c_str());
+    return got == SettingFile::Missing ? ERROR_FILE_NOT_FOUND
+           : got == SettingFile::Folder ? ERROR_ACCESS_DENIED
+                                        : ERROR_INVALID_DATA;
   }
-  std::stringstream text;
-  text << f.rdbuf();
-  int bad = pci_parse_fixture(text.str(), out);
+  int bad = pci_parse_fixture(text, out);
   if (bad) {
     std::fprintf(stderr, "OS2_PCI: line %d of \"%s\" is not \"bus:dev.fn vendor:device class command\"\n",
                  bad, setting.c_str());

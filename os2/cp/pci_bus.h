@@ -21,6 +21,10 @@ struct PciBus {
   uint32_t read(uint8_t bus, uint8_t devfn, uint8_t reg, uint8_t size) const;
 };
 
+// A fixture holds at most 65,536 functions (256 buses of 32 devices of 8);
+// a line each with room for comments stays far below this.
+constexpr size_t PCI_FIXTURE_LIMIT = 8u << 20;
+
 // From the OS2_PCI setting: "" = the host's bus, "none" = no PCI BIOS,
 // anything else a fixture file. Returns an OS/2 error number.
 int pci_load(const std::string& setting, PciBus& out);

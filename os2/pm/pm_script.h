@@ -2,6 +2,8 @@
 // them against the window model.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,20 @@ std::string pm_key_names();
 // Reads TEXT as written: a double-quoted text with C escapes, or the rest of
 // the line as it stands.
 bool pm_unquote(const std::string& in, std::string* out);
+
+// A response file is a few hundred lines; the bound keeps /dev/zero and the
+// like from filling memory.
+constexpr size_t PM_SCRIPT_LIMIT = 1u << 20;
+// OS2_PM_TIMEOUT in seconds: a millisecond up to a day.
+constexpr double PM_TIMEOUT_MIN_S = 0.001;
+constexpr double PM_TIMEOUT_MAX_S = 86400;
+
+// Reads and parses the response file named by OS2_PM_SCRIPT; false with a
+// line for standard error when it is unreadable, too large, a folder, wrong,
+// or holds no action.
+bool pm_load_script(const char* path, std::vector<PmAction>* actions, std::string* error);
+// Reads OS2_PM_TIMEOUT's value; false with a line for standard error.
+bool pm_parse_timeout(const char* value, std::chrono::milliseconds* out, std::string* error);
 
 void pm_player_start(const char* path);
 void pm_player_at_exit();

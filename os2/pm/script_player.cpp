@@ -7,8 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "pm_internal.h"
@@ -388,29 +386,12 @@ void pm_after_sent(HWND hwnd, ULONG msg) {
 void pm_player_start(const char* path) {
   P = new Player;
   P->path = path;
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    fprintf(stderr, "OS2_PM_SCRIPT: cannot read the response file \"%s\"\n", path);
-    fflush(nullptr);
-    _exit(kPmScriptExit);
-  }
-  std::stringstream ss;
-  ss << f.rdbuf();
   std::string error;
-  if (!pm_parse_script(ss.str(), &P->actions, &error)) {
-    fprintf(stderr, "OS2_PM_SCRIPT %s %s\n", path, error.c_str());
+  const char* t = getenv("OS2_PM_TIMEOUT");
+  if (!pm_load_script(path, &P->actions, &error) || (t && *t && !pm_parse_timeout(t, &P->timeout, &error))) {
+    fprintf(stderr, "%s\n", error.c_str());
     fflush(nullptr);
     _exit(kPmScriptExit);
-  }
-  if (const char* t = getenv("OS2_PM_TIMEOUT"); t && *t) {
-    char* end;
-    double s = strtod(t, &end);
-    if (*end || s <= 0) {
-      fprintf(stderr, "OS2_PM_TIMEOUT=%s is not a number of seconds\n", t);
-      fflush(nullptr);
-      _exit(kPmScriptExit);
-    }
-    P->timeout = std::chrono::milliseconds((long long)(s * 1000));
   }
   // Detached and never joined: the player ends with the process.
   std::thread(play).detach();

@@ -113,6 +113,94 @@ TEST_F(Acetool, ExtractStaysInsideItsFolder) {
   EXPECT_EQ(outside, 2u);
 }
 
+TEST_F(Acetool, ExtractReplacesLinksInsteadOfWritingThroughThem) {
+  fs::create_directories(root + "/out");
+  const Bytes outside = {'o', 'u', 't', 's', 'i', 'd', 'e'};
+  write("hard-target.txt", outside);
+  write("soft-target.txt", outside);
+  fs::create_hard_link(root + "/hard-target.txt", root + "/out/hard.txt");
+  fs::create_symlink(root + "/soft-target.txt", root + "/out/soft.txt");
+  Bytes archive = concat({main_header(), file_block(stored_file("hard.txt", kText)),
+                          file_block(stored_file("soft.txt", kText))});
+  ToolRun r = run("extract " + write("links.ace", archive) + " " + root + "/out");
+  EXPECT_EQ(r.status, 0) << r.output;
+  for (const std::string name : {"hard", "soft"}) {
+    EXPECT_TRUE(read_file(root + "/" + name + "-target.txt") == outside) << name;
+    EXPECT_TRUE(read_file(root + "/out/" + name + ".txt") == kText) << name;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root + "/out/" + name + ".txt"))) << name;
+  }
+  EXPECT_EQ(fs::hard_link_count(root + "/hard-target.txt"), 1u);
+  // Nothing of the temporary names is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(root + "/out"), fs::directory_iterator()), 2);
+}
+
+TEST_F(Acetool, NamesAreShownWithControlCharactersEscaped) {
+  const std::string hostile = std::string("evil\x1b]0;owned\x07\x1b[2J\x7f.txt");
+  const std::string shown = "evil\\x1b]0;owned\\x07\\x1b[2J\\x7f.txt";
+  std::string path = write("hostile.ace", concat({main_header(), file_block(stored_file(hostile, kText))}));
+  for (const std::string& command : {"list " + path, "test " + path, "extract " + path + " " + root + "/out"}) {
+    ToolRun r = run(command);
+    EXPECT_EQ(r.status, 0) << command << "\n" << r.output;
+    EXPECT_NE(r.output.find(shown), std::string::npos) << command << "\n" << r.output;
+    EXPECT_EQ(r.output.find_first_of("\x1b\x07\x7f"), std::string::npos) << command;
+  }
+  EXPECT_TRUE(read_file(root + "/out/" + hostile) == kText);  // the file keeps its stored name
+  // Refusals show the name the same way.
+  Bytes up = concat({main_header(), file_block(stored_file("..\\\x1b[2J", kText))});
+  ToolRun refused = run("extract " + write("up.ace", up) + " " + root + "/out");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.output.find("..\\\\x1b[2J"), std::string::npos) << refused.output;
+  EXPECT_EQ(refused.output.find('\x1b'), std::string::npos);
+}
+
+TEST_F(Acetool, DeepFoldersGetTheirTimesAndFilesLandInThem) {
+  // A chain of 1,000 nested folder members (names of 2,000 bytes, near the
+  // longest a header holds) and a short one, each innermost folder holding a
+  // file, then folders side by side.
+  auto folder = [](const std::string& name, uint32_t time) {
+    FileSpec f = stored_file(name, {});
+    f.attributes = 0x10;
+    f.time = time;
+    return file_block(f);
+  };
+  const uint32_t deep_time = 0x4A210000;   // 2017-01-01 00:00:00
+  const uint32_t other_time = 0x52210000;  // 2021-01-01 00:00:00
+  Bytes archive = main_header();
+  auto add = [&](const Bytes& block) { archive.insert(archive.end(), block.begin(), block.end()); };
+  std::vector<std::string> innermost;
+  for (int depth : {1000, 3}) {
+    std::string name = "c" + std::to_string(depth % 10);
+    for (int level = 0; level < depth; ++level) {
+      add(folder(name, deep_time));
+      if (level + 1 < depth) name += "\\d";
+    }
+    add(file_block(stored_file(name + "\\f", kText)));
+    innermost.push_back(name);
+  }
+  for (const char* name : {"x", "x\\y", "x\\w", "z"}) add(folder(name, other_time));
+  add(file_block(stored_file("z\\last.txt", kText)));
+  ToolRun r = run("extract " + write("deep.ace", archive) + " " + root + "/out");
+  ASSERT_EQ(r.status, 0) << r.output.substr(r.output.size() > 2000 ? r.output.size() - 2000 : 0);
+  auto host = [&](std::string name) {
+    for (char& c : name)
+      if (c == '\\') c = '/';
+    return root + "/out/" + name;
+  };
+  auto mtime = [&](const std::string& name) {
+    struct stat st {};
+    EXPECT_EQ(stat(host(name).c_str(), &st), 0) << name.substr(0, 8);
+    return st.st_mtime;
+  };
+  const time_t deep = mtime("c0"), other = mtime("x");
+  EXPECT_NE(deep, other);
+  for (const std::string& name : innermost) {
+    EXPECT_TRUE(read_file(host(name + "\\f")) == kText) << name.substr(0, 2);
+    EXPECT_EQ(mtime(name), deep) << name.substr(0, 2);
+    EXPECT_EQ(mtime(name.substr(0, 2)), deep);
+  }
+  for (const char* name : {"x", "x\\y", "x\\w", "z"}) EXPECT_EQ(mtime(name), other) << name;
+}
+
 TEST_F(Acetool, HelpAndUsage) {
   ProgramRun help = run("--help");
   EXPECT_EQ(help.exit_code, 0);

@@ -1,6 +1,7 @@
 // Devices: "OEMHLP$" PCI BIOS services from a fixture, from this machine's
 // bus and absent; "\DEV\DOS$" restart; unknown devices and IOCtls.
 #include <cstdio>
+#include <filesystem>
 
 #include "cp_test.h"
 
@@ -84,15 +85,61 @@ TEST_F(Devices, NoPciBios) {
   EXPECT_NE(info[0], 0);  // the BIOS reports that it is not there
 }
 
-TEST_F(Devices, BadFixtureFailsTheOpen) {
+TEST_F(Devices, AFixtureThatCannotServeFailsTheOpenAndSaysWhy) {
   write_file(base_ + "/bad.txt", "00:02.0 1234:1111 0300\n");
-  setenv("OS2_PCI", (base_ + "/bad.txt").c_str(), 1);
+  std::filesystem::create_directory(base_ + "/folder");
+  const struct {
+    std::string fixture;
+    APIRET rc;
+    const char* says;
+  } cases[] = {
+      {base_ + "/bad.txt", ERROR_INVALID_DATA, "line 1 of"},
+      {base_ + "/absent.txt", ERROR_FILE_NOT_FOUND, "cannot be read"},
+      {base_ + "/folder", ERROR_ACCESS_DENIED, "is a folder"},
+      {"/dev/zero", ERROR_INVALID_DATA, "is larger than"},  // endless: read only up to the bound
+  };
+  for (const auto& c : cases) {
+    setenv("OS2_PCI", c.fixture.c_str(), 1);
+    os2_cp_reset();
+    Oemhlp dev;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(dev.open(), c.rc) << c.fixture;
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(c.says), std::string::npos) << c.fixture << ": " << said;
+    EXPECT_NE(said.find(c.fixture), std::string::npos) << said;
+  }
+}
+
+TEST_F(Devices, AFixtureOfEveryAddressAnswersEachWithItsOwnFunction) {
+  // 65,536 functions: every read is a lookup, so this also shows the lookup
+  // does not walk the whole list (it would take minutes).
+  std::string text;
+  char line[64];
+  for (int bus = 0; bus < 256; ++bus)
+    for (int dev = 0; dev < 32; ++dev)
+      for (int fn = 0; fn < 8; ++fn) {
+        std::snprintf(line, sizeof line, "%02x:%02x.%x %04x:%04x 0300 0003\n", bus, dev, fn, bus, dev << 3 | fn);
+        text += line;
+      }
+  text += "00:02.0 ffff:ffff 0300 0003  # a second line for one function: the first counts\n";
+  write_file(base_ + "/full.txt", text);
+  setenv("OS2_PCI", (base_ + "/full.txt").c_str(), 1);
   os2_cp_reset();
   Oemhlp dev;
-  EXPECT_EQ(dev.open(), (APIRET)ERROR_INVALID_DATA);
-  setenv("OS2_PCI", (base_ + "/absent.txt").c_str(), 1);
-  os2_cp_reset();
-  EXPECT_EQ(dev.open(), (APIRET)ERROR_FILE_NOT_FOUND);
+  ASSERT_EQ(dev.open(), NO_ERROR);
+  BYTE info[5];
+  ASSERT_EQ(dev.query(info), NO_ERROR);
+  EXPECT_EQ(info[4], 255);
+  int wrong = 0;
+  for (int bus = 0; bus < 256; ++bus)
+    for (int d = 0; d < 32; ++d)
+      for (int fn = 0; fn < 8; ++fn) {
+        BYTE rc;
+        uint32_t v;
+        ASSERT_EQ(dev.read(bus, d, fn, 0, rc, v), NO_ERROR);
+        wrong += v != ((uint32_t)(d << 3 | fn) << 16 | (uint32_t)bus);
+      }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(Devices, PciOfThisMachine) {

@@ -116,6 +116,49 @@ TEST_F(PmScript, MismatchesEndWithCode70NamingTheLine) {
   }
 }
 
+TEST_F(PmScript, ResponseFilesAndTimeoutsThatCannotWorkEndAtOnceWithCode70) {
+  write_file(machine_.work("empty"), "");
+  write_file(machine_.work("comments"), "# nothing to do\n\n   # really nothing\n");
+  write_file(machine_.work("good"), "dialog 100\nclick 1\n");
+  std::filesystem::create_directories(machine_.work("folder"));
+  const std::string good = machine_.work("good");
+  const struct {
+    std::string script, timeout, says;
+  } cases[] = {
+      {machine_.work("empty"), "10", "holds no action"},
+      {machine_.work("comments"), "10", "holds no action"},
+      {"/dev/null", "10", "holds no action"},
+      {machine_.work("folder"), "10", "is a folder"},
+      {"/dev/zero", "10", "is larger than"},
+      {machine_.work("absent"), "10", "cannot be read"},
+      {good, "inf", "OS2_PM_TIMEOUT=inf is not a number of seconds from 0.001 to 86400"},
+      {good, "nan", "OS2_PM_TIMEOUT=nan is not"},
+      {good, "1e300", "OS2_PM_TIMEOUT=1e300 is not"},
+      {good, "99999999999999999999999", "is not a number of seconds"},
+      {good, "0", "OS2_PM_TIMEOUT=0 is not"},
+      {good, "-5", "OS2_PM_TIMEOUT=-5 is not"},
+      {good, "0.0001", "OS2_PM_TIMEOUT=0.0001 is not"},
+      {good, "10s", "OS2_PM_TIMEOUT=10s is not"},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.env = {"OS2_PM_SCRIPT=" + c.script, "OS2_PM_TIMEOUT=" + c.timeout};
+    options.errors_apart = true;
+    ProgramRun r = run_program({PM_SAMPLE}, options);
+    EXPECT_EQ(r.exit_code, 70) << c.script << " " << c.timeout;
+    EXPECT_NE(r.errors.find(c.says), std::string::npos) << c.script << " " << c.timeout << "\n" << r.errors;
+    EXPECT_EQ(r.output, "") << c.script;
+  }
+  // The longest wait, and a fraction, are accepted.
+  for (const char* timeout : {"86400", "12.5"}) {
+    RunOptions options;
+    options.env = {"OS2_PM_SCRIPT=" + good, std::string("OS2_PM_TIMEOUT=") + timeout};
+    options.errors_apart = true;
+    ProgramRun r = run_program({PM_SAMPLE}, options);
+    EXPECT_EQ(r.exit_code, 0) << timeout << r.errors;
+  }
+}
+
 TEST_F(PmScript, ATargetThatNeverComesEndsAtTheTimeout) {
   // A starting thread keeps the program busy, so only the timeout ends the wait.
   Scripted s = play("dialog 555\n", {"busy"}, "0.3");

@@ -4,6 +4,7 @@
 
 #include "ace_header.h"
 #include "archive_session.h"
+#include "member_output.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ int acetool_list(int argc, char** argv) {
     const bool directory = h.attributes() & ACE_ATTR_DIRECTORY;
     const char* method = h.method() == 0 ? "stored" : h.method() == 1 ? "lz77" : "other";
     std::printf("%10u %10u %-6s %-19s 0x%08x %s%s%s\n", h.unpacked_size(), h.packed_size(), method,
-                format_dos_time(h.file_time()).c_str(), h.stored_crc(), member_name().c_str(),
+                format_dos_time(h.file_time()).c_str(), h.stored_crc(), escaped_name(member_name()).c_str(),
                 directory ? " (directory)" : "", (h.flags & ACE_FLAG_PASSWORD) ? " (encrypted)" : "");
   }
   if (next == NextBlock::damaged) {

@@ -13,9 +13,7 @@
 std::string escaped_name(const std::string& name) {
   std::string out;
   for (unsigned char c : name) {
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c < 0x20 || c == 0x7F) {
+    if (c < 0x20 || c == 0x7F) {
       char code[8];
       std::snprintf(code, sizeof code, "\\x%02x", c);
       out += code;
@@ -26,7 +24,7 @@ std::string escaped_name(const std::string& name) {
   return out;
 }
 
-void set_dos_time(int dir_fd, const char* leaf, uint32_t t) {
+timespec dos_timespec(uint32_t t) {
   std::tm tm{};
   const unsigned date = t >> 16;
   tm.tm_year = static_cast<int>(80 + (date >> 9));
@@ -38,7 +36,11 @@ void set_dos_time(int dir_fd, const char* leaf, uint32_t t) {
   tm.tm_isdst = -1;  // DOS times are local times
   timespec ts{};
   ts.tv_sec = std::mktime(&tm);
-  const timespec times[2] = {ts, ts};
+  return ts;
+}
+
+void set_dos_time(int dir_fd, const char* leaf, uint32_t dos_time) {
+  const timespec times[2] = {dos_timespec(dos_time), dos_timespec(dos_time)};
   utimensat(dir_fd, leaf, times, AT_SYMLINK_NOFOLLOW);
 }
 
@@ -60,7 +62,9 @@ bool MemberFile::commit(uint32_t dos_time) {
   const bool closed = close(fd_) == 0;
   fd_ = -1;
   if (!closed || renameat(parent_, temp_.c_str(), parent_, leaf_.c_str()) != 0) {
+    const int error = errno;
     discard();
+    errno = error;
     return false;
   }
   temp_.clear();
@@ -82,6 +86,7 @@ void MemberFile::discard() {
 }
 
 MemberOutput::~MemberOutput() {
+  folder_cursor_finish(cursor_);
   if (root_fd_ >= 0) close(root_fd_);
 }
 
@@ -91,47 +96,41 @@ bool MemberOutput::open_root(const char* destination) {
     return false;
   }
   root_fd_ = open(destination, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (root_fd_ < 0) {
+  if (root_fd_ < 0 || folder_cursor_start(cursor_, root_fd_) != 0) {
     std::fprintf(stderr, "acetool: cannot open %s: %s\n", destination, std::strerror(errno));
     return false;
   }
   return true;
 }
 
-namespace {
-
-// The open parent folder of a member (created as needed), or -1 after saying
-// why. components receives the split name.
-int member_parent(int root_fd, const std::string& stored_name, std::vector<std::string>& components) {
+bool MemberOutput::reach(const std::string& stored_name, bool folder, std::vector<std::string>& components) {
   if (const char* refused = split_member_name(stored_name, components)) {
     std::fprintf(stderr, "acetool: refused %s: %s\n", escaped_name(stored_name).c_str(), refused);
-    return -1;
+    return false;
   }
-  const int parent = open_parent_directory(root_fd, components);
-  if (parent < 0)
-    std::fprintf(stderr, "acetool: cannot create the folders of %s: %s\n", escaped_name(stored_name).c_str(),
-                 std::strerror(errno));
-  return parent;
+  const int error = folder_cursor_move(cursor_, components, folder ? components.size() : components.size() - 1);
+  if (error != 0)
+    std::fprintf(stderr, "acetool: cannot create %s %s: %s\n", folder ? "the folder" : "the folders of",
+                 escaped_name(stored_name).c_str(), std::strerror(error));
+  return error == 0;
 }
-
-}  // namespace
 
 bool MemberOutput::make_directory(const std::string& stored_name, uint32_t dos_time) {
   std::vector<std::string> components;
-  const int parent = member_parent(root_fd_, stored_name, components);
-  if (parent < 0) return false;
-  const bool made = mkdirat(parent, components.back().c_str(), 0777) == 0 || errno == EEXIST;
-  if (!made)
-    std::fprintf(stderr, "acetool: cannot create %s: %s\n", escaped_name(stored_name).c_str(), std::strerror(errno));
-  close(parent);
-  if (made) folders_.push_back({stored_name, dos_time});
-  return made;
+  if (!reach(stored_name, true, components)) return false;
+  cursor_.path.back().has_time = true;
+  cursor_.path.back().time = dos_timespec(dos_time);
+  return true;
 }
 
 bool MemberOutput::begin_file(const std::string& stored_name, MemberFile& file) {
   std::vector<std::string> components;
-  const int parent = member_parent(root_fd_, stored_name, components);
-  if (parent < 0) return false;
+  if (!reach(stored_name, false, components)) return false;
+  const int parent = dup(cursor_.fd);
+  if (parent < 0) {
+    std::fprintf(stderr, "acetool: cannot create %s: %s\n", escaped_name(stored_name).c_str(), std::strerror(errno));
+    return false;
+  }
   file.parent_ = parent;
   file.leaf_ = components.back();
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
@@ -148,13 +147,4 @@ bool MemberOutput::begin_file(const std::string& stored_name, MemberFile& file) 
   return true;
 }
 
-void MemberOutput::finish() {
-  for (const Folder& f : folders_) {
-    std::vector<std::string> components;
-    if (split_member_name(f.name, components)) continue;
-    const int parent = open_parent_directory(root_fd_, components);
-    if (parent < 0) continue;
-    set_dos_time(parent, components.back().c_str(), f.dos_time);
-    close(parent);
-  }
-}
+void MemberOutput::finish() { folder_cursor_finish(cursor_); }

@@ -7,14 +7,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
-// A stored name as it may be printed: control characters and backslash
-// escapes shown as C escapes, so that a hostile archive cannot send
-// sequences to the terminal.
+#include "safe_path.h"
+
+// A stored name as it may be printed: control characters (below 0x20, and
+// 0x7F) as "\xNN", so that a hostile archive cannot send sequences to the
+// terminal. Backslashes stay: they separate the folders of a stored name.
 std::string escaped_name(const std::string& name);
 
+// A DOS date and time (local time) as a host time.
+timespec dos_timespec(uint32_t dos_time);
 // Sets the modification and access time of leaf in dir_fd from a DOS time.
 void set_dos_time(int dir_fd, const char* leaf, uint32_t dos_time);
 
@@ -45,18 +50,18 @@ class MemberOutput {
   ~MemberOutput();
   // Creates (if needed) and opens the destination folder; says why not.
   bool open_root(const char* destination);
-  // Creates the folder of a directory member; its time is set by finish().
+  // Creates the folder of a directory member; it gets its time when
+  // extraction leaves it, or from finish().
   bool make_directory(const std::string& stored_name, uint32_t dos_time);
   // Starts the file of a member; says why not (refused name, folders).
   bool begin_file(const std::string& stored_name, MemberFile& file);
-  // Gives the folders their times (writing into them moved them).
+  // Gives the folders still on the current path their times.
   void finish();
 
  private:
+  // The folder of a member's parent (or, for a folder member, the folder
+  // itself) made current; says why not.
+  bool reach(const std::string& stored_name, bool folder, std::vector<std::string>& components);
   int root_fd_ = -1;
-  struct Folder {
-    std::string name;
-    uint32_t dos_time;
-  };
-  std::vector<Folder> folders_;
+  FolderCursor cursor_;  // only the current path is kept, however many folders
 };

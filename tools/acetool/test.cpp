@@ -5,6 +5,7 @@
 
 #include "ace_header.h"
 #include "archive_session.h"
+#include "member_output.h"
 #include "extract_errors.h"
 #include "state.h"
 
@@ -25,7 +26,7 @@ int acetool_test(int argc, char** argv) {
   NextBlock next;
   while ((next = next_member(archive)) == NextBlock::member) {
     ++members;
-    const std::string name = member_name();
+    const std::string name = escaped_name(member_name());
     if (const char* reason = unsupported_reason()) {
       std::printf("unsupported %s: %s\n", name.c_str(), reason);
       ++bad;
