@@ -159,7 +159,7 @@ struct PmGlobals {
   HWND next_hwnd = 0x80000001;
   HMQ next_hmq = 0x100;
   ULONG serial = 0;          // bumped on every model change
-  int starting_threads = 0;  // started by _beginthread and not yet waiting in PM
+  int starting_threads = 0;  // started by _beginthread and running without a message queue
   LONG screen_cx = 1024, screen_cy = 768;
   bool fltk = false;         // the FLTK renderer draws the model
   bool exiting = false;
@@ -180,6 +180,7 @@ std::shared_ptr<PmQueue> pm_current_queue_locked();
 pid_t pm_gettid();
 // Set on threads started by _beginthread until they create their queue.
 extern thread_local bool tl_counted_start;
+extern thread_local bool tl_started_thread;  // this thread was started by _beginthread
 
 // Error of the calling thread (WinGetLastError).
 void pm_set_error(ULONG code);

@@ -197,6 +197,13 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
   q->posted.clear();
   pm().queues.erase(hmq);
   tl_queue.reset();
+  // A thread of _beginthread goes on after leaving PM (it may still send):
+  // busy again until it ends, so the player never takes its last steps for
+  // a program waiting for the person.
+  if (tl_started_thread && !tl_counted_start) {
+    tl_counted_start = true;
+    ++pm().starting_threads;
+  }
   pm_changed_locked(nullptr);
   return TRUE;
 }

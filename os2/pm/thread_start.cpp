@@ -1,6 +1,7 @@
 // The run-time library's thread start. Threads started here count as busy
-// for the response-file player until they create their message queue, so
-// that a run is never judged idle while a thread is still starting up.
+// for the response-file player while they have no message queue (before
+// they create it, and after they destroy it until they end), so that a run
+// is never judged idle while such a thread still runs.
 #include <limits.h>
 #include <pthread.h>
 
@@ -9,6 +10,7 @@
 #include "pm_internal.h"
 
 thread_local bool tl_counted_start = false;
+thread_local bool tl_started_thread = false;
 
 namespace {
 
@@ -34,6 +36,7 @@ constexpr bool kSanitized = false;
 void* trampoline(void* p) {
   StartArgs a = *static_cast<StartArgs*>(p);
   delete static_cast<StartArgs*>(p);
+  tl_started_thread = true;
   tl_counted_start = true;
   a.start(a.arg);
   if (tl_counted_start) {

@@ -169,7 +169,9 @@ TEST_F(InstallerE2E, PageThatCannotBeCreatedEndsTheRunNormally) {
   Sandbox sandbox;
   package_tree(sandbox, "pkg", {{"a.txt", "a"}});
   RunOptions options;
-  options.env = {{"KX_TEST_NO_PAGE", "1"}};
+  // Nothing is shown, so there is nothing to answer: the bare window model
+  // (a response file must hold an action).
+  options.env = {{"KX_TEST_NO_PAGE", "1"}, {"OS2_PM", "none"}, {"OS2_PM_SCRIPT", ""}};
   const RunResult result = sandbox.run(sandbox.build_installer(description({tree("Files", "pkg")})), options);
   EXPECT_EQ(result.exit_code, 0) << result.errors;
   EXPECT_EQ(result.transcript, "");
