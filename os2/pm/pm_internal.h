@@ -287,6 +287,11 @@ const char* pm_mbid_name(ULONG id);
 ULONG pm_mbid_from_name(const std::string& name);  // 0 when none
 // Called after a sent message was handled, before its sender is released.
 void pm_after_sent(HWND hwnd, ULONG msg);
+// The response-file player watches every change of the model and every top
+// window shown (both under the lock), so that a state that comes and goes
+// before it looks still counts.
+void pm_player_changed_locked();
+void pm_player_shown_locked(PmWindow* w);
 // The FLTK renderer's step on the main thread: handles events, returns when
 // woken. Called without the lock.
 void pm_fltk_wait();

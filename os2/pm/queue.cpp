@@ -75,6 +75,7 @@ std::shared_ptr<PmQueue> pm_current_queue_locked() { return tl_queue; }
 void pm_changed_locked(PmWindow* w) {
   if (w) ++w->version;
   ++pm().serial;
+  pm_player_changed_locked();
   pm().changed.notify_all();
   if (pm().fltk) pm_fltk_awake();
 }

@@ -21,10 +21,20 @@ struct Player {
   std::vector<PmAction> actions;
   size_t current = 0;  // action being waited for or performed
   size_t done = 0;     // actions done (input delivered)
+  // What the action at `done` waits for may come and go before the player
+  // looks: a page that moves on by itself, a dialog that a box of another
+  // thread covers at once. The window model reports every change (and every
+  // window shown) under its lock, so a state reached at any moment since the
+  // previous action was done is seen.
+  bool seen = false;
   bool finished = false;
   std::chrono::milliseconds timeout{30000};
-  // The message action: counts messages handled by the active dialog.
+  // The message action: counts messages handled by the active dialog, or,
+  // after `dialog N`, by dialogs from template N (from the moment the action
+  // before `dialog N` was done, so that none is missed while the player
+  // catches up).
   std::atomic<bool> armed{false};
+  ULONG hook_template = 0;
   ULONG hook_msg = 0;
   LONG hook_n = 0, hook_count = 0;
   const PmAction* hook_action = nullptr;
@@ -68,6 +78,18 @@ bool wait_for(PmLock& lk, Cond cond, bool* idle_out) {
 PmWindow* active_frame_locked() {
   PmWindow* w = pm_active_locked();
   return (w && !w->is_msgbox) ? w : nullptr;
+}
+
+// The page: the active window, or the top window under the message boxes
+// that cover it (a box of another thread over a dialog).
+PmWindow* page_locked() {
+  PmWindow* act = pm_active_locked();
+  if (!act || !act->is_msgbox) return act;
+  for (HWND h : pm().zorder) {
+    PmWindow* w = pm_find_locked(h);
+    if (w && w->visible && !w->dismissed && !w->is_msgbox && w->parent == HWND_DESKTOP) return w;
+  }
+  return nullptr;
 }
 
 std::string describe(const PmWindow* w) {
@@ -124,6 +146,16 @@ LONG find_record(const PmWindow* c, const std::string& name) {
       if (cell == name) return (LONG)i;
   }
   return -1;
+}
+
+// The push button Enter presses in a dialog when the focus is on no push
+// button, enabled or not.
+PmWindow* default_push_button_locked(PmWindow* frame) {
+  for (HWND h : frame->children) {
+    PmWindow* b = pm_find_locked(h);
+    if (is_push_button(b) && (b->style & BS_DEFAULT) && b->visible) return b;
+  }
+  return nullptr;
 }
 
 // Checks whether action a can be done now on frame; on success fills the
@@ -185,11 +217,29 @@ bool prepare_locked(const PmAction& a, PmWindow* frame, Input* in, std::string* 
       *in = Input{c, PMI_ENTER, MPFROMLONG((ULONG)index)};
       return true;
     }
-    case PmActKind::Key:
-      // The key goes where a person's key goes: to the focus window.
-      *in = Input{pm_key_target_locked(frame), WM_CHAR};
+    case PmActKind::Key: {
+      // The key goes where a person's key goes: to the focus window. Like a
+      // click it waits while what it acts on is disabled: the focus window,
+      // and for Enter in a dialog the default push button it will press
+      // (Next that the page enables once the text viewer has closed).
+      PmWindow* target = pm_key_target_locked(frame);
+      if (!target->enabled) {
+        *why = "the focus window " + std::to_string(target->id) + " is disabled";
+        return false;
+      }
+      const bool enter = a.id == VK_NEWLINE || a.id == VK_ENTER;
+      if (enter && frame->is_dialog && !is_push_button(target) && target->kind != PmKind::Container &&
+          target->kind != PmKind::Mle) {
+        PmWindow* b = default_push_button_locked(frame);
+        if (b && !b->enabled) {
+          *why = "the default push button " + std::to_string(b->id) + " is disabled";
+          return false;
+        }
+      }
+      *in = Input{target, WM_CHAR};
       pm_char_params((USHORT)a.id, (USHORT)a.n, &in->mp1, &in->mp2);
       return true;
+    }
     case PmActKind::Close:
       *in = Input{frame, WM_CLOSE};
       return true;
@@ -202,6 +252,54 @@ bool prepare_locked(const PmAction& a, PmWindow* frame, Input* in, std::string* 
 
 const char* verb(PmActKind k) { return pm_action_def(k).verb; }
 
+// Whether the window state a waiting action names holds now; why not, when
+// asked.
+bool holds_locked(const PmAction& a, std::string* why) {
+  PmWindow* act = pm_active_locked();
+  std::string unused;
+  if (!why) why = &unused;
+  switch (a.kind) {
+    case PmActKind::Dialog:
+      if (act && act->is_dialog && act->template_id == a.id) return true;
+      *why = "dialog " + std::to_string(a.id) + " is not active; " + describe(act);
+      return false;
+    case PmActKind::Window:
+      if (act && act->is_stdwindow && (!a.has_text || act->text == a.text)) return true;
+      *why = "no window \"" + pm_c_escape(a.text) + "\" is active; " + describe(act);
+      return false;
+    case PmActKind::Wait: {
+      PmWindow* page = page_locked();
+      PmWindow* c = page ? pm_child_locked(page, a.id) : nullptr;
+      if (c && c->text.find(a.text) != std::string::npos) return true;
+      *why = c ? "control " + std::to_string(a.id) + " shows \"" + pm_c_escape(c->text) + "\""
+               : "control " + std::to_string(a.id) + " does not exist; " + describe(act);
+      return false;
+    }
+    case PmActKind::Slider: {
+      PmWindow* page = page_locked();
+      PmWindow* c = page ? pm_child_locked(page, a.id) : nullptr;
+      if (c && c->kind == PmKind::Slider && c->arm >= a.n) return true;
+      *why = c ? "slider " + std::to_string(a.id) + " stands at " + std::to_string(c->arm)
+               : "control " + std::to_string(a.id) + " does not exist; " + describe(act);
+      return false;
+    }
+    default:
+      return true;
+  }
+}
+
+void arm_message(const PmAction& a, const PmAction& next, ULONG template_id);
+
+// The actions before `n` are done: from now on the player watches for what
+// action n waits for.
+void mark_done_locked(size_t n) {
+  P->done = n;
+  P->seen = false;
+  const auto& acts = P->actions;
+  if (n + 2 < acts.size() && acts[n].kind == PmActKind::Dialog && acts[n + 1].kind == PmActKind::Message)
+    arm_message(acts[n + 1], acts[n + 2], acts[n].id);
+}
+
 [[noreturn]] void fail_wait(const PmAction& a, bool idle, const std::string& why) {
   char secs[32];
   snprintf(secs, sizeof secs, "%g", P->timeout.count() / 1000.0);
@@ -209,36 +307,12 @@ const char* verb(PmActKind k) { return pm_action_def(k).verb; }
   fail(a.line, std::string(verb(a.kind)) + ": " + why + " (" + how + ")");
 }
 
-// Waits for a window state (dialog, window, box, wait, slider).
+// Waits for a window state (dialog, window, wait, slider): one that holds
+// now, or that was reached since the previous action was done.
 void perform_wait(PmLock& lk, const PmAction& a) {
   std::string why;
   bool idle;
-  auto cond = [&]() -> bool {
-    PmWindow* act = pm_active_locked();
-    switch (a.kind) {
-      case PmActKind::Dialog:
-        why = "dialog " + std::to_string(a.id) + " is not active; " + describe(act);
-        return act && act->is_dialog && act->template_id == a.id;
-      case PmActKind::Window:
-        why = "no window \"" + pm_c_escape(a.text) + "\" is active; " + describe(act);
-        return act && act->is_stdwindow && (!a.has_text || act->text == a.text);
-      case PmActKind::Wait: {
-        PmWindow* c = act ? pm_child_locked(act, a.id) : nullptr;
-        why = c ? "control " + std::to_string(a.id) + " shows \"" + pm_c_escape(c->text) + "\""
-                : "control " + std::to_string(a.id) + " does not exist; " + describe(act);
-        return c && c->text.find(a.text) != std::string::npos;
-      }
-      case PmActKind::Slider: {
-        PmWindow* c = act ? pm_child_locked(act, a.id) : nullptr;
-        why = c ? "slider " + std::to_string(a.id) + " stands at " + std::to_string(c->arm)
-                : "control " + std::to_string(a.id) + " does not exist; " + describe(act);
-        return c && c->kind == PmKind::Slider && c->arm >= a.n;
-      }
-      default:
-        return true;
-    }
-  };
-  if (!wait_for(lk, cond, &idle)) fail_wait(a, idle, why);
+  if (!wait_for(lk, [&] { return P->seen || holds_locked(a, &why); }, &idle)) fail_wait(a, idle, why);
 }
 
 void perform_box(PmLock& lk, const PmAction& a) {
@@ -262,7 +336,7 @@ void perform_box(PmLock& lk, const PmAction& a) {
   if (!b) fail(a.line, "box: the box \"" + pm_c_escape(box->box->text) + "\" has no " + a.word + " button");
   auto q = b->queue;
   post_locked(b, PMI_CLICK, 0, 0);
-  P->done = P->current + 1;
+  mark_done_locked(P->current + 1);
   settle(lk, q);
 }
 
@@ -278,7 +352,7 @@ void perform_input(PmLock& lk, const PmAction& a) {
     if (hard) fail(a.line, std::string(verb(a.kind)) + ": " + why);
     fail_wait(a, idle, why);
   }
-  P->done = P->current + 1;
+  mark_done_locked(P->current + 1);
   if (in.none) return;
   auto q = in.target->queue;
   if (a.kind == PmActKind::Text)
@@ -290,23 +364,26 @@ void perform_input(PmLock& lk, const PmAction& a) {
 
 // The message action counts from the moment the action before it was done,
 // so that messages caused by that action at once are not missed.
-void arm_message(const PmAction& a, const PmAction& next) {
+void arm_message(const PmAction& a, const PmAction& next, ULONG template_id) {
+  P->hook_template = template_id;
   P->hook_msg = a.id;
   P->hook_n = a.n;
   P->hook_count = 0;
   P->hook_action = &next;
   P->hook_done = false;
-  P->hook_error.clear();
   P->armed = true;
 }
 
 // Waits until the dialog's thread has done the action after the message.
 void perform_message(PmLock& lk, const PmAction& a, const PmAction& next) {
-  if (P->hook_action != &next) arm_message(a, next);
+  if (P->hook_action != &next) arm_message(a, next, 0);
+  // Done when the action after it is: the hook may arm the next message
+  // action at once (after `dialog N`), so its own flags cannot tell.
+  const size_t after = (size_t)(&next - P->actions.data()) + 1;
   bool idle;
-  bool ok = wait_for(lk, [] { return P->hook_done; }, &idle);
-  P->armed = false;
+  bool ok = wait_for(lk, [&] { return P->done >= after; }, &idle);
   if (!ok) {
+    P->armed = false;
     char num[32];
     snprintf(num, sizeof num, "0x%lX", (unsigned long)a.id);
     fail_wait(a, idle, "message " + std::string(num) + " reached the active dialog " + std::to_string(P->hook_count) +
@@ -321,12 +398,13 @@ void play() {
   for (size_t i = 0; i < acts.size(); ++i) {
     P->current = i;
     const PmAction& a = acts[i];
-    if (a.kind != PmActKind::Message && i + 2 < acts.size() && acts[i + 1].kind == PmActKind::Message)
-      arm_message(acts[i + 1], acts[i + 2]);
+    if (a.kind != PmActKind::Message && i + 2 < acts.size() && acts[i + 1].kind == PmActKind::Message &&
+        P->hook_action != &acts[i + 2])
+      arm_message(acts[i + 1], acts[i + 2], 0);
     switch (pm_action_def(a.kind).role) {
       case PmActRole::Wait:
         perform_wait(lk, a);
-        P->done = i + 1;
+        mark_done_locked(i + 1);
         break;
       case PmActRole::Box:
         perform_box(lk, a);
@@ -334,7 +412,7 @@ void play() {
       case PmActRole::Message:
         perform_message(lk, a, acts[i + 1]);
         P->current = ++i;
-        P->done = i + 1;
+        if (P->done != i + 1) mark_done_locked(i + 1);
         break;
       case PmActRole::Input:
         perform_input(lk, a);
@@ -358,11 +436,15 @@ void pm_after_sent(HWND hwnd, ULONG msg) {
   if (!P || !P->armed.load()) return;
   PmLock lk(pm().lock);
   if (!P->armed || P->hook_done || msg != P->hook_msg) return;
-  PmWindow* act = pm_active_locked();
-  if (!act || act->hwnd != hwnd || !act->is_dialog) return;
+  // The dialog that handled it: one from the template named before, or the
+  // page (which a box of another thread may cover).
+  PmWindow* act = pm_find_locked(hwnd);
+  if (!act || !act->is_dialog) return;
+  if (P->hook_template ? act->template_id != P->hook_template : act != page_locked()) return;
   if (++P->hook_count < P->hook_n) return;
   P->armed = false;
   const PmAction& a = *P->hook_action;
+  const size_t after = (size_t)(P->hook_action - P->actions.data()) + 1;
   Input in;
   std::string why;
   bool hard;
@@ -378,9 +460,22 @@ void pm_after_sent(HWND hwnd, ULONG msg) {
   } else {
     P->hook_error = why;
   }
-  P->done = (size_t)(P->hook_action - P->actions.data()) + 1;
   P->hook_done = true;
+  mark_done_locked(after);  // may arm the next message action at once
   pm().changed.notify_all();
+}
+
+void pm_player_shown_locked(PmWindow* w) {
+  if (!P || P->done >= P->actions.size()) return;
+  const PmAction& a = P->actions[P->done];
+  if (a.kind == PmActKind::Dialog && w->is_dialog && w->template_id == a.id) P->seen = true;
+  if (a.kind == PmActKind::Window && w->is_stdwindow && (!a.has_text || w->text == a.text)) P->seen = true;
+}
+
+void pm_player_changed_locked() {
+  if (!P || P->seen || P->done >= P->actions.size()) return;
+  const PmAction& a = P->actions[P->done];
+  if (pm_action_def(a.kind).role == PmActRole::Wait && holds_locked(a, nullptr)) P->seen = true;
 }
 
 void pm_player_start(const char* path) {
@@ -392,6 +487,10 @@ void pm_player_start(const char* path) {
     fprintf(stderr, "%s\n", error.c_str());
     fflush(nullptr);
     _exit(kPmScriptExit);
+  }
+  {
+    PmLock lk(pm().lock);
+    mark_done_locked(0);
   }
   // Detached and never joined: the player ends with the process.
   std::thread(play).detach();

@@ -115,6 +115,7 @@ static void show_locked(PmWindow* w, bool show) {
     w->style &= ~WS_VISIBLE;
   if (w->parent == HWND_DESKTOP) {
     if (show) pm_raise_locked(w->hwnd);
+    if (show) pm_player_shown_locked(w);
     if (show && !w->shown_once) {
       w->shown_once = true;
       if (w->is_dialog)

@@ -1,0 +1,142 @@
+// The same response file gives the same result every time: each flow is run
+// many times on the same starting machine, and every run must end exactly
+// as the first did (exit code, transcript, output, install log, the files
+// left on the machine). The flows are those where threads meet: a page that
+// moves on by itself, an Exit counted between two archive members, the
+// worker's questions and boxes over the progress page, Enter right after the
+// text viewer closed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "installer_run.h"
+
+namespace {
+
+// Enough runs to meet a race that loses one time in a few; each run takes
+// a fraction of a second. KX_DETERMINISM_RUNS changes it (for a long soak).
+int runs() {
+  const char* text = std::getenv("KX_DETERMINISM_RUNS");
+  const int n = text ? std::atoi(text) : 0;
+  return n > 0 ? n : 50;
+}
+
+struct Outcome {
+  int exit_code = -1;
+  std::string transcript, output, log, files;
+  bool operator==(const Outcome&) const = default;
+};
+
+std::string describe(const Outcome& o) {
+  return "exit " + std::to_string(o.exit_code) + "\n--- transcript\n" + o.transcript + "--- output\n" + o.output +
+         "--- log\n" + o.log + "--- files\n" + o.files;
+}
+
+// The machine's files (path and size), the install log and what the run said,
+// with the sandbox's own folder taken out of texts.
+Outcome outcome_of(const Sandbox& machine, const InstallerRun& run) {
+  Outcome o;
+  o.exit_code = run.exit_code;
+  o.transcript = run.transcript;
+  o.output = run.output;
+  const std::string root = machine.root().string();
+  for (size_t at; (at = o.output.find(root)) != std::string::npos;) o.output.replace(at, root.size(), "ROOT");
+  if (machine.exists("C:\\OS2\\INSTALL\\KXINST.LOG") && fs::is_regular_file(machine.host("C:\\OS2\\INSTALL\\KXINST.LOG")))
+    o.log = machine.read("C:\\OS2\\INSTALL\\KXINST.LOG");
+  std::map<std::string, uintmax_t> files;
+  const fs::path drives = machine.root() / "machine";
+  for (const auto& e : fs::recursive_directory_iterator(drives))
+    files[fs::relative(e.path(), drives).string()] = e.is_regular_file() ? e.file_size() : 0;
+  for (const auto& [path, size] : files) o.files += path + " " + std::to_string(size) + "\n";
+  return o;
+}
+
+// File times matter (the overwrite question compares them): cp -a keeps them.
+void copy_machine(const fs::path& from, const fs::path& to) {
+  const std::string command = "cp -a '" + from.string() + "' '" + to.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// Plays `script` runs() times, each on a copy of the machine as it is now.
+void expect_same_every_time(Sandbox& machine, const std::string& script, const std::vector<std::string>& env = {}) {
+  const fs::path drives = machine.root() / "machine";
+  const fs::path start = machine.root() / "start";
+  copy_machine(drives, start);
+  Outcome first;
+  int differing = 0;
+  for (int i = 0; i < runs(); ++i) {
+    if (i > 0) {
+      fs::remove_all(drives);
+      copy_machine(start, drives);
+    }
+    const Outcome now = outcome_of(machine, machine.run(script, env));
+    if (i == 0) {
+      first = now;
+      continue;
+    }
+    if (now == first) continue;
+    if (++differing == 1) ADD_FAILURE() << "run " << i + 1 << " differs from the first\n=== first\n" << describe(first)
+                                        << "=== this run\n" << describe(now);
+  }
+  EXPECT_EQ(differing, 0) << "of " << runs() << " runs";
+}
+
+const std::string FINISH = "dialog 341\ncheck 368 on\nclick 371\n";
+
+}  // namespace
+
+TEST(Determinism, ExpressInstallWhosePageMovesOnByItself) {
+  Sandbox machine;
+  expect_same_every_time(machine, std::string(TO_INSTALL_TYPE) + "click 371\n" + INSTALL_AND_FINISH);
+}
+
+TEST(Determinism, ExitBetweenTwoMembersThenRemoval) {
+  Sandbox machine;
+  expect_same_every_time(machine, std::string(TO_INSTALL_TYPE) +
+                                      "click 371\n"
+                                      "dialog 339\nclick 371\ndialog 340\n"
+                                      "message 0x1000 5\n"
+                                      "click 258\n"
+                                      "box ok User aborted installation!\n"
+                                      "box yes Do you wish to delete the files that were already copied?\n" +
+                                      FINISH);
+}
+
+TEST(Determinism, OverwriteQuestionOnAReinstallation) {
+  Sandbox machine;
+  const std::string express = std::string(TO_INSTALL_TYPE) + "click 371\n" + INSTALL_AND_FINISH;
+  ASSERT_EQ(machine.run(express).exit_code, 0);
+  const fs::path changed = machine.host("C:\\QRX\\whatsnew.txt");
+  {
+    std::FILE* f = std::fopen(changed.c_str(), "w");
+    std::fputs("my notes\n", f);
+    std::fclose(f);
+  }
+  fs::last_write_time(changed, fs::file_time_type::clock::now() + std::chrono::hours(24 * 365));
+  std::string again = express;
+  again.insert(again.find("dialog 341"), "dialog 269\nclick 266\n");  // No: keep mine
+  expect_same_every_time(machine, again);
+}
+
+TEST(Determinism, TheWorkersBoxOverTheProgressPage) {
+  // The install log cannot be opened: the worker's error box comes at once,
+  // over the progress page that has just been shown.
+  Sandbox machine;
+  fs::create_directories(machine.host("C:\\OS2\\INSTALL") / "KXINST.LOG");
+  expect_same_every_time(machine, std::string(TO_INSTALL_TYPE) +
+                                      "click 371\n"
+                                      "dialog 339\nclick 371\n"
+                                      "dialog 340\n"
+                                      "box ok open failed\n");
+}
+
+TEST(Determinism, EnterRightAfterTheTextViewerClosed) {
+  Sandbox machine;
+  expect_same_every_time(machine,
+                         "dialog 329\nclick 371\ndialog 330\n"
+                         "click 359\nwindow readme.txt\nclose\n"
+                         "key enter\n"
+                         "dialog 331\nclick 258\n");
+}
