@@ -253,34 +253,33 @@ bool prepare_locked(const PmAction& a, PmWindow* frame, Input* in, std::string* 
 const char* verb(PmActKind k) { return pm_action_def(k).verb; }
 
 // Whether the window state a waiting action names holds now; why not, when
-// asked.
+// asked (the model asks on every change, without why).
 bool holds_locked(const PmAction& a, std::string* why) {
   PmWindow* act = pm_active_locked();
-  std::string unused;
-  if (!why) why = &unused;
   switch (a.kind) {
-    case PmActKind::Dialog:
-      if (act && act->is_dialog && act->template_id == a.id) return true;
-      *why = "dialog " + std::to_string(a.id) + " is not active; " + describe(act);
-      return false;
-    case PmActKind::Window:
-      if (act && act->is_stdwindow && (!a.has_text || act->text == a.text)) return true;
-      *why = "no window \"" + pm_c_escape(a.text) + "\" is active; " + describe(act);
-      return false;
-    case PmActKind::Wait: {
-      PmWindow* page = page_locked();
-      PmWindow* c = page ? pm_child_locked(page, a.id) : nullptr;
-      if (c && c->text.find(a.text) != std::string::npos) return true;
-      *why = c ? "control " + std::to_string(a.id) + " shows \"" + pm_c_escape(c->text) + "\""
-               : "control " + std::to_string(a.id) + " does not exist; " + describe(act);
-      return false;
+    case PmActKind::Dialog: {
+      const bool ok = act && act->is_dialog && act->template_id == a.id;
+      if (!ok && why) *why = "dialog " + std::to_string(a.id) + " is not active; " + describe(act);
+      return ok;
     }
+    case PmActKind::Window: {
+      const bool ok = act && act->is_stdwindow && (!a.has_text || act->text == a.text);
+      if (!ok && why) *why = "no window \"" + pm_c_escape(a.text) + "\" is active; " + describe(act);
+      return ok;
+    }
+    case PmActKind::Wait:
     case PmActKind::Slider: {
       PmWindow* page = page_locked();
       PmWindow* c = page ? pm_child_locked(page, a.id) : nullptr;
-      if (c && c->kind == PmKind::Slider && c->arm >= a.n) return true;
-      *why = c ? "slider " + std::to_string(a.id) + " stands at " + std::to_string(c->arm)
-               : "control " + std::to_string(a.id) + " does not exist; " + describe(act);
+      const bool ok = c && (a.kind == PmActKind::Wait ? c->text.find(a.text) != std::string::npos
+                                                      : c->kind == PmKind::Slider && c->arm >= a.n);
+      if (ok || !why) return ok;
+      if (!c)
+        *why = "control " + std::to_string(a.id) + " does not exist; " + describe(act);
+      else if (a.kind == PmActKind::Wait)
+        *why = "control " + std::to_string(a.id) + " shows \"" + pm_c_escape(c->text) + "\"";
+      else
+        *why = "slider " + std::to_string(a.id) + " stands at " + std::to_string(c->arm);
       return false;
     }
     default:
@@ -500,7 +499,13 @@ void pm_player_at_exit() {
   if (!P) return;
   PmLock lk(pm().lock);
   if (P->finished || P->done >= P->actions.size()) return;
-  const PmAction& a = P->actions[P->done];
+  // A waiting action whose state was reached is done, even when the player
+  // had no time to note it before the program ended.
+  size_t next = P->done;
+  const PmAction& waiting = P->actions[next];
+  if (pm_action_def(waiting.kind).role == PmActRole::Wait && (P->seen || holds_locked(waiting, nullptr))) ++next;
+  if (next >= P->actions.size()) return;
+  const PmAction& a = P->actions[next];
   lk.unlock();
   fail(a.line, std::string(verb(a.kind)) + ": the program ended before this action was done");
 }

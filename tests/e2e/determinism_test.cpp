@@ -43,8 +43,8 @@ Outcome outcome_of(const Sandbox& machine, const InstallerRun& run) {
   o.output = run.output;
   const std::string root = machine.root().string();
   for (size_t at; (at = o.output.find(root)) != std::string::npos;) o.output.replace(at, root.size(), "ROOT");
-  if (machine.exists("C:\\OS2\\INSTALL\\KXINST.LOG") && fs::is_regular_file(machine.host("C:\\OS2\\INSTALL\\KXINST.LOG")))
-    o.log = machine.read("C:\\OS2\\INSTALL\\KXINST.LOG");
+  const char* log = "C:\\OS2\\INSTALL\\KXINST.LOG";
+  if (fs::is_regular_file(machine.host(log))) o.log = machine.read(log);
   std::map<std::string, uintmax_t> files;
   const fs::path drives = machine.root() / "machine";
   for (const auto& e : fs::recursive_directory_iterator(drives))
