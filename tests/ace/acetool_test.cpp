@@ -122,11 +122,11 @@ TEST_F(Acetool, ExtractReplacesLinksInsteadOfWritingThroughThem) {
   fs::create_symlink(root + "/soft-target.txt", root + "/out/soft.txt");
   Bytes archive = concat({main_header(), file_block(stored_file("hard.txt", kText)),
                           file_block(stored_file("soft.txt", kText))});
-  ToolRun r = run("extract " + write("links.ace", archive) + " " + root + "/out");
-  EXPECT_EQ(r.status, 0) << r.output;
+  ProgramRun r = run("extract " + write("links.ace", archive) + " " + root + "/out");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
   for (const std::string name : {"hard", "soft"}) {
-    EXPECT_TRUE(read_file(root + "/" + name + "-target.txt") == outside) << name;
-    EXPECT_TRUE(read_file(root + "/out/" + name + ".txt") == kText) << name;
+    EXPECT_TRUE(file_bytes(root + "/" + name + "-target.txt") == outside) << name;
+    EXPECT_TRUE(file_bytes(root + "/out/" + name + ".txt") == kText) << name;
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root + "/out/" + name + ".txt"))) << name;
   }
   EXPECT_EQ(fs::hard_link_count(root + "/hard-target.txt"), 1u);
@@ -139,16 +139,16 @@ TEST_F(Acetool, NamesAreShownWithControlCharactersEscaped) {
   const std::string shown = "evil\\x1b]0;owned\\x07\\x1b[2J\\x7f.txt";
   std::string path = write("hostile.ace", concat({main_header(), file_block(stored_file(hostile, kText))}));
   for (const std::string& command : {"list " + path, "test " + path, "extract " + path + " " + root + "/out"}) {
-    ToolRun r = run(command);
-    EXPECT_EQ(r.status, 0) << command << "\n" << r.output;
+    ProgramRun r = run(command);
+    EXPECT_EQ(r.exit_code, 0) << command << "\n" << r.output;
     EXPECT_NE(r.output.find(shown), std::string::npos) << command << "\n" << r.output;
     EXPECT_EQ(r.output.find_first_of("\x1b\x07\x7f"), std::string::npos) << command;
   }
-  EXPECT_TRUE(read_file(root + "/out/" + hostile) == kText);  // the file keeps its stored name
+  EXPECT_TRUE(file_bytes(root + "/out/" + hostile) == kText);  // the file keeps its stored name
   // Refusals show the name the same way.
   Bytes up = concat({main_header(), file_block(stored_file("..\\\x1b[2J", kText))});
-  ToolRun refused = run("extract " + write("up.ace", up) + " " + root + "/out");
-  EXPECT_EQ(refused.status, 1);
+  ProgramRun refused = run("extract " + write("up.ace", up) + " " + root + "/out");
+  EXPECT_EQ(refused.exit_code, 1);
   EXPECT_NE(refused.output.find("..\\\\x1b[2J"), std::string::npos) << refused.output;
   EXPECT_EQ(refused.output.find('\x1b'), std::string::npos);
 }
@@ -179,8 +179,8 @@ TEST_F(Acetool, DeepFoldersGetTheirTimesAndFilesLandInThem) {
   }
   for (const char* name : {"x", "x\\y", "x\\w", "z"}) add(folder(name, other_time));
   add(file_block(stored_file("z\\last.txt", kText)));
-  ToolRun r = run("extract " + write("deep.ace", archive) + " " + root + "/out");
-  ASSERT_EQ(r.status, 0) << r.output.substr(r.output.size() > 2000 ? r.output.size() - 2000 : 0);
+  ProgramRun r = run("extract " + write("deep.ace", archive) + " " + root + "/out");
+  ASSERT_EQ(r.exit_code, 0) << r.output.substr(r.output.size() > 2000 ? r.output.size() - 2000 : 0);
   auto host = [&](std::string name) {
     for (char& c : name)
       if (c == '\\') c = '/';
@@ -194,7 +194,7 @@ TEST_F(Acetool, DeepFoldersGetTheirTimesAndFilesLandInThem) {
   const time_t deep = mtime("c0"), other = mtime("x");
   EXPECT_NE(deep, other);
   for (const std::string& name : innermost) {
-    EXPECT_TRUE(read_file(host(name + "\\f")) == kText) << name.substr(0, 2);
+    EXPECT_TRUE(file_bytes(host(name + "\\f")) == kText) << name.substr(0, 2);
     EXPECT_EQ(mtime(name), deep) << name.substr(0, 2);
     EXPECT_EQ(mtime(name.substr(0, 2)), deep);
   }
