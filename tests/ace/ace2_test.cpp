@@ -196,6 +196,7 @@ TEST(Acetool2, Commands) {
       {"wrong password writes nothing", "extract --password wrong {V}/v07_encrypted.ace {T}/out", 1,
        "e1: wrong password or damaged data; not written"},
       {"missing volume named", "test --password secret {T}/set.ace", 1, "set.c01"},
+      {"damaged member kept as decoded", "extract {T}/damaged.ace {T}/kept", 1, "f2: damaged data; written as decoded"},
   };
   for (const ToolCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -203,11 +204,18 @@ TEST(Acetool2, Commands) {
     const fs::path folder = temp.path();
     fs::copy_file(fs::path(kVectors) / "v08_multivol.ace", folder / "set.ace");
     fs::copy_file(fs::path(kVectors) / "v08_multivol.c00", folder / "set.c00");
+    // v09 with a byte of f2's packed data changed (its data area starts at 586).
+    std::string damaged = read_file((fs::path(kVectors) / "v09_file64_recovery.ace").string());
+    damaged[700] = static_cast<char>(damaged[700] ^ 0x5A);
+    write_file((folder / "damaged.ace").string(), damaged);
     const ProgramRun r = run_acetool(expand(c.arguments, kVectors, folder.string()));
     EXPECT_EQ(r.exit_code, c.status) << r.output;
     EXPECT_NE(r.output.find(c.output), std::string::npos) << r.output;
     if (fs::exists(folder / "out")) {
       EXPECT_TRUE(fs::is_empty(folder / "out"));
+    }
+    if (fs::exists(folder / "kept")) {
+      EXPECT_TRUE(fs::exists(folder / "kept" / "f2"));
     }
   }
 }

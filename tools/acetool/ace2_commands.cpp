@@ -265,8 +265,9 @@ int ace2_extract(const char* path, const char* destination, const char* password
       continue;
     }
     // The member goes to a temporary name beside its place and takes its
-    // name only when it decoded intact: a wrong password or damaged data
-    // leaves nothing behind.
+    // name when it is complete. What a wrong password (or damage of an
+    // encrypted member) gives is noise, and is not kept; other damaged
+    // members stay as decoded, with a message, as in ACE 1.0 archives.
     MemberFile file;
     const bool writing = output.begin_file(m.name, file);
     if (!writing) ++bad;
@@ -275,10 +276,14 @@ int ace2_extract(const char* path, const char* destination, const char* password
         decode(walk, m, cipher, writing ? Ace2Output([&](const uint8_t* p, size_t n) { return file.write(p, n); })
                                         : Ace2Output{});
     if (!writing) continue;
-    if (!intact(m, result)) {
-      std::fprintf(stderr, "acetool: %s: %s; not written\n", name.c_str(), failure_text(m, result));
-      file.discard();
+    const bool ok = intact(m, result);
+    if (!ok) {
+      std::fprintf(stderr, "acetool: %s: %s%s\n", name.c_str(), failure_text(m, result),
+                   m.encrypted() ? "; not written" : "; written as decoded");
       ++bad;
+    }
+    if (!ok && m.encrypted()) {
+      file.discard();
     } else if (result.output_failed || !file.commit(m.time)) {
       std::fprintf(stderr, "acetool: write error on %s\n", name.c_str());
       ++bad;

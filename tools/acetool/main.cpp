@@ -33,7 +33,8 @@ const char kUsage[] =
     "ACE 1.0 and 2.0 archives are read: stored, LZ77 and method 2 (LZ77, EXE,\n"
     "DELTA, SOUND, PIC) members, solid or not, encrypted, and sets of volumes\n"
     "(give the first: NAME.ace; NAME.c00, NAME.c01, ... are found beside it).\n"
-    "A member that fails its check is not written (wrong password, damage).\n";
+    "A member that fails its check is reported (exit 1); it is written as\n"
+    "decoded, except an encrypted one (wrong password): that is not written.\n";
 
 }  // namespace
 
