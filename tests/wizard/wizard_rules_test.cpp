@@ -119,6 +119,21 @@ TEST(FindPreviousInstallDir, TakesTheLastCompleteVxoptionLine) {
   }
 }
 
+TEST(FindPreviousInstallDir, EachVisitStartsFromTheDefault) {
+  // A directory offered on one visit is not kept for the next: without the
+  // log line the next visit offers the default on the boot drive, not the
+  // earlier directory with the boot drive's letter put in front.
+  TestMachine machine('D');
+  InstallerState state;
+  reset_destination_browser();
+  boot_drive_letter[0] = 'D';
+  install_log_path[0] = 'D';
+  machine.write("D:\\OS2\\INSTALL\\KXINST.LOG", "<FileInst>,C:\\APPS\\vxoption.exe\r\n<End>\r\n");
+  EXPECT_STREQ(find_previous_install_dir(), "C:\\APPS");
+  machine.write("D:\\OS2\\INSTALL\\KXINST.LOG", "");
+  EXPECT_STREQ(find_previous_install_dir(), "D:\\QRX");
+}
+
 TEST(FindPreviousInstallDir, KeepsTheDefaultForADirectoryTooLongToOffer) {
   TestMachine machine;
   InstallerState state;
