@@ -2,6 +2,8 @@
 // the boot drive's root, and one look at this machine's own bus.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 
 #include "display_detect.h"
@@ -58,6 +60,9 @@ struct BusCase {
   std::string functions;  // fixture text; "none" for no PCI BIOS
   int32_t result;         // with PRODUCT_TABLE
 };
+
+// Cases show by name in test output.
+void PrintTo(const BusCase& c, std::ostream* os) { *os << c.name; }
 
 const BusCase BUS_CASES[] = {
     {"NoPciBios", "none", DETECT_NO_PCI_DISPLAY},
@@ -143,6 +148,9 @@ struct TableCase {
   int32_t listed;
   int32_t supported;
 };
+
+// Cases show by name in test output.
+void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
 
 // The device of all these cases is 1002:4750.
 const TableCase TABLE_CASES[] = {

@@ -16,12 +16,12 @@ const std::string FINISH = "dialog 341\ncheck 368 on\nclick 371\n";
 }  // namespace
 
 TEST(AbortInstall, ExitThenYesRemovesTheCopiedFiles) {
-  Sandbox machine;
+  TestMachine machine{Furnished{}};
   const std::string original_config = machine.read("C:\\CONFIG.SYS");
-  const InstallerRun run =
-      machine.run(EXIT_DURING_INSTALL + "box yes Do you wish to delete the files that were already copied?\n" + FINISH);
+  const ScriptedRun run =
+      run_demo(machine, EXIT_DURING_INSTALL + "box yes Do you wish to delete the files that were already copied?\n" + FINISH);
   ASSERT_EQ(run.exit_code, 0) << run.output << run.transcript;
-  const auto sections = machine.log_sections();
+  const auto sections = log_sections(machine);
   ASSERT_EQ(sections.size(), 1u);
   const std::string& log = sections[0];
   EXPECT_EQ(log.substr(log.size() - 18), "<Removed>\r\n<End>\r\n") << log;
@@ -44,11 +44,11 @@ TEST(AbortInstall, ExitThenYesRemovesTheCopiedFiles) {
 }
 
 TEST(AbortInstall, ExitThenNoKeepsTheFilesAndTheFinishPageEndsTheLog) {
-  Sandbox machine;
-  const InstallerRun run =
-      machine.run(EXIT_DURING_INSTALL + "box no Do you wish to delete the files that were already copied?\n" + FINISH);
+  TestMachine machine{Furnished{}};
+  const ScriptedRun run =
+      run_demo(machine, EXIT_DURING_INSTALL + "box no Do you wish to delete the files that were already copied?\n" + FINISH);
   ASSERT_EQ(run.exit_code, 0) << run.output << run.transcript;
-  const auto sections = machine.log_sections();
+  const auto sections = log_sections(machine);
   ASSERT_EQ(sections.size(), 1u);
   const std::string& log = sections[0];
   EXPECT_EQ(log.find("<Removed>"), std::string::npos);
@@ -79,9 +79,9 @@ TEST(AbortInstall, FinishPageTellsTheInstallationDidNotComplete) {
 }
 
 TEST(AbortInstall, ReinstallOverANewerFileAsksBeforeReplacingIt) {
-  Sandbox machine;
+  TestMachine machine{Furnished{}};
   const std::string express = std::string(TO_INSTALL_TYPE) + "click 371\n" + INSTALL_AND_FINISH;
-  ASSERT_EQ(machine.run(express).exit_code, 0);
+  ASSERT_EQ(run_demo(machine, express).exit_code, 0);
   // The person changed one installed file since.
   const fs::path changed = machine.host("C:\\QRX\\whatsnew.txt");
   { std::FILE* f = std::fopen(changed.c_str(), "w"); std::fputs("my notes\n", f); std::fclose(f); }
@@ -89,7 +89,7 @@ TEST(AbortInstall, ReinstallOverANewerFileAsksBeforeReplacingIt) {
 
   std::string again = express;
   again.insert(again.find("dialog 341"), "dialog 269\nclick 266\n");  // No: keep mine
-  const InstallerRun run = machine.run(again);
+  const ScriptedRun run = run_demo(machine, again);
   ASSERT_EQ(run.exit_code, 0) << run.output << run.transcript;
   EXPECT_NE(run.transcript.find("dialog 269"), std::string::npos) << run.transcript;
   std::FILE* f = std::fopen(changed.c_str(), "r");
@@ -98,5 +98,5 @@ TEST(AbortInstall, ReinstallOverANewerFileAsksBeforeReplacingIt) {
   std::fgets(text, sizeof text, f);
   std::fclose(f);
   EXPECT_STREQ(text, "my notes\n");
-  EXPECT_EQ(machine.log_sections().size(), 2u);
+  EXPECT_EQ(log_sections(machine).size(), 2u);
 }

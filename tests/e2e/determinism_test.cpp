@@ -12,6 +12,7 @@
 #include <map>
 
 #include "installer_run.h"
+#include "run_program.h"
 
 namespace {
 
@@ -36,42 +37,49 @@ std::string describe(const Outcome& o) {
 
 // The machine's files (path and size), the install log and what the run said,
 // with the sandbox's own folder taken out of texts.
-Outcome outcome_of(const Sandbox& machine, const InstallerRun& run) {
+Outcome outcome_of(const TestMachine& machine, const ScriptedRun& run) {
   Outcome o;
   o.exit_code = run.exit_code;
   o.transcript = run.transcript;
   o.output = run.output;
-  const std::string root = machine.root().string();
+  const std::string root = machine.root();
   for (size_t at; (at = o.output.find(root)) != std::string::npos;) o.output.replace(at, root.size(), "ROOT");
   const char* log = "C:\\OS2\\INSTALL\\KXINST.LOG";
   if (fs::is_regular_file(machine.host(log))) o.log = machine.read(log);
   std::map<std::string, uintmax_t> files;
-  const fs::path drives = machine.root() / "machine";
-  for (const auto& e : fs::recursive_directory_iterator(drives))
-    files[fs::relative(e.path(), drives).string()] = e.is_regular_file() ? e.file_size() : 0;
+  for (const char* drive : {"C", "D"}) {
+    const fs::path top = machine.host(std::string(drive) + ":\\");
+    for (const auto& e : fs::recursive_directory_iterator(top))
+      files[std::string(drive) + "/" + fs::relative(e.path(), top).string()] = e.is_regular_file() ? e.file_size() : 0;
+  }
   for (const auto& [path, size] : files) o.files += path + " " + std::to_string(size) + "\n";
   return o;
 }
 
 // File times matter (the overwrite question compares them): cp -a keeps them.
 void copy_machine(const fs::path& from, const fs::path& to) {
-  const std::string command = "cp -a '" + from.string() + "' '" + to.string() + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string command = "cp -a " + shell_quoted(from.string()) + " " + shell_quoted(to.string());
+  const ProgramRun copy = run_shell(command);
+  ASSERT_EQ(copy.exit_code, 0) << command << "\n" << copy.output;
 }
 
 // Plays `script` runs() times, each on a copy of the machine as it is now.
-void expect_same_every_time(Sandbox& machine, const std::string& script, const std::vector<std::string>& env = {}) {
-  const fs::path drives = machine.root() / "machine";
-  const fs::path start = machine.root() / "start";
-  copy_machine(drives, start);
+void expect_same_every_time(const TestMachine& machine, const std::string& script,
+                            const std::vector<std::string>& env = {}) {
+  const std::vector<fs::path> drives = {machine.host("C:\\"), machine.host("D:\\")};
+  const fs::path start = machine.work("start");
+  fs::create_directories(start);
+  for (const fs::path& drive : drives) copy_machine(drive, start / drive.filename());
   Outcome first;
   int differing = 0;
   for (int i = 0; i < runs(); ++i) {
     if (i > 0) {
-      fs::remove_all(drives);
-      copy_machine(start, drives);
+      for (const fs::path& drive : drives) {
+        fs::remove_all(drive);
+        copy_machine(start / drive.filename(), drive);
+      }
     }
-    const Outcome now = outcome_of(machine, machine.run(script, env));
+    const Outcome now = outcome_of(machine, run_demo(machine, script, env));
     if (i == 0) {
       first = now;
       continue;
@@ -88,12 +96,12 @@ const std::string FINISH = "dialog 341\ncheck 368 on\nclick 371\n";
 }  // namespace
 
 TEST(Determinism, ExpressInstallWhosePageMovesOnByItself) {
-  Sandbox machine;
+  TestMachine machine{Furnished{}};
   expect_same_every_time(machine, std::string(TO_INSTALL_TYPE) + "click 371\n" + INSTALL_AND_FINISH);
 }
 
 TEST(Determinism, ExitBetweenTwoMembersThenRemoval) {
-  Sandbox machine;
+  TestMachine machine{Furnished{}};
   expect_same_every_time(machine, std::string(TO_INSTALL_TYPE) +
                                       "click 371\n"
                                       "dialog 339\nclick 371\ndialog 340\n"
@@ -105,9 +113,9 @@ TEST(Determinism, ExitBetweenTwoMembersThenRemoval) {
 }
 
 TEST(Determinism, OverwriteQuestionOnAReinstallation) {
-  Sandbox machine;
+  TestMachine machine{Furnished{}};
   const std::string express = std::string(TO_INSTALL_TYPE) + "click 371\n" + INSTALL_AND_FINISH;
-  ASSERT_EQ(machine.run(express).exit_code, 0);
+  ASSERT_EQ(run_demo(machine, express).exit_code, 0);
   const fs::path changed = machine.host("C:\\QRX\\whatsnew.txt");
   {
     std::FILE* f = std::fopen(changed.c_str(), "w");
@@ -123,8 +131,8 @@ TEST(Determinism, OverwriteQuestionOnAReinstallation) {
 TEST(Determinism, TheWorkersBoxOverTheProgressPage) {
   // The install log cannot be opened: the worker's error box comes at once,
   // over the progress page that has just been shown.
-  Sandbox machine;
-  fs::create_directories(machine.host("C:\\OS2\\INSTALL") / "KXINST.LOG");
+  TestMachine machine{Furnished{}};
+  fs::create_directories(machine.host("C:\\OS2\\INSTALL") + "/KXINST.LOG");
   expect_same_every_time(machine, std::string(TO_INSTALL_TYPE) +
                                       "click 371\n"
                                       "dialog 339\nclick 371\n"
@@ -133,7 +141,7 @@ TEST(Determinism, TheWorkersBoxOverTheProgressPage) {
 }
 
 TEST(Determinism, EnterRightAfterTheTextViewerClosed) {
-  Sandbox machine;
+  TestMachine machine{Furnished{}};
   expect_same_every_time(machine,
                          "dialog 329\nclick 371\ndialog 330\n"
                          "click 359\nwindow readme.txt\nclose\n"

@@ -1,10 +1,12 @@
 // Unattended Express and Custom installations of the demo, end to end.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <set>
 #include <sstream>
 
 #include "installer_run.h"
+#include "test_files.h"
 
 namespace {
 const char EXPRESS_TRANSCRIPT[] =
@@ -40,7 +42,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 // Checks one completed installation section: head and tail byte for byte,
 // and between them a line for every directory and file, each present.
-void expect_completed_section(const Sandbox& machine, const std::string& section, const std::string& dir) {
+void expect_completed_section(const TestMachine& machine, const std::string& section, const std::string& dir) {
   ASSERT_EQ(section.compare(0, sizeof LOG_HEAD - 1, LOG_HEAD), 0) << section.substr(0, 200);
   const std::string tail = log_tail(dir);
   ASSERT_GE(section.size(), tail.size());
@@ -64,7 +66,31 @@ void expect_completed_section(const Sandbox& machine, const std::string& section
   EXPECT_GE(directories, 4);
 }
 
-void expect_system_changes(const Sandbox& machine, const std::string& original_config) {
+// Every file of the demo's main package arrived byte for byte, with its
+// time as DOS time keeps it (even seconds), and is logged.
+void expect_main_package_files(const TestMachine& machine, const std::string& section) {
+  const fs::path top = fs::path(DEMO_FILES_DIR) / "main";
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(top)) {
+    if (!entry.is_regular_file()) continue;
+    std::string relative = fs::relative(entry.path(), top).string();
+    for (char& c : relative)
+      if (c == '/') c = '\\';
+    if (relative.rfind("USERDIR\\", 0) == 0) relative = "QRX" + relative.substr(7);
+    const std::string os2 = "C:\\" + relative;
+    SCOPED_TRACE(os2);
+    ++files;
+    ASSERT_TRUE(machine.read(os2) == read_file(entry.path().string()));
+    EXPECT_NE(section.find("<FileInst>," + os2 + "\r\n"), std::string::npos);
+    struct stat source, installed;
+    ASSERT_EQ(stat(entry.path().c_str(), &source), 0);
+    ASSERT_EQ(stat(machine.host(os2).c_str(), &installed), 0);
+    EXPECT_EQ(installed.st_mtime, source.st_mtime - source.st_mtime % 2);
+  }
+  EXPECT_EQ(files, 95);
+}
+
+void expect_system_changes(const TestMachine& machine, const std::string& original_config) {
   const std::string config = machine.read("C:\\CONFIG.SYS");
   EXPECT_EQ(config, original_config + "DEVICE=C:\\OS2\\QRXHELP.SYS\r\n");
   EXPECT_EQ(machine.read("C:\\CONFIG.QRX"), original_config);
@@ -77,37 +103,39 @@ void expect_system_changes(const Sandbox& machine, const std::string& original_c
 }  // namespace
 
 TEST(ExpressInstall, InstallsFilesLogsChangesSystemAndFinishesWithRebootLater) {
-  Sandbox machine;
+  TestMachine machine{Furnished{}};
   const std::string original_config = machine.read("C:\\CONFIG.SYS");
-  const InstallerRun run = machine.run(std::string(TO_INSTALL_TYPE) + "click 371\n" + INSTALL_AND_FINISH,
-                                       {"OS2_REBOOT=touch " + (machine.root() / "rebooted").string()});
+  const ScriptedRun run = run_demo(machine, std::string(TO_INSTALL_TYPE) + "click 371\n" + INSTALL_AND_FINISH,
+                                   {"OS2_REBOOT=touch " + machine.root() + "/rebooted", "TZ=UTC"});
   ASSERT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(run.transcript, EXPRESS_TRANSCRIPT);
 
-  const auto sections = machine.log_sections();
+  const auto sections = log_sections(machine);
   ASSERT_EQ(sections.size(), 1u);
   expect_completed_section(machine, sections[0], "C:\\QRX");
+  expect_main_package_files(machine, sections[0]);
   EXPECT_EQ(machine.read("C:\\QRX\\vxoption.exe").empty(), false);
   expect_system_changes(machine, original_config);
 
   // The setup command file ran in the disk directory with "qrx".
   const std::string setup = machine.read("C:\\QRX\\disk\\SETUP.OUT");
   EXPECT_NE(setup.find("mode: qrx"), std::string::npos) << setup;
+  EXPECT_NE(setup.find("status: driver activated"), std::string::npos) << setup;
   // "Reboot later" leaves the machine running; the wizard's own files are gone.
-  EXPECT_FALSE(fs::exists(machine.root() / "rebooted"));
+  EXPECT_FALSE(fs::exists(machine.root() + "/rebooted"));
   for (const auto& entry : fs::directory_iterator(machine.host("C:\\")))
     EXPECT_NE(entry.path().filename().string().rfind("KXW", 0), 0u) << "leftover private folder " << entry.path();
 }
 
 TEST(ExpressInstall, RebootNowRunsTheRestart) {
-  Sandbox machine;
-  const std::string marker = (machine.root() / "rebooted").string();
+  TestMachine machine{Furnished{}};
+  const std::string marker = machine.root() + "/rebooted";
   std::string script = std::string(TO_INSTALL_TYPE) + "click 371\n" + INSTALL_AND_FINISH;
   script.replace(script.find("check 368 on\n"), 13, "");  // keep "Reboot now"
-  const InstallerRun run = machine.run(script, {"OS2_REBOOT=touch " + marker});
+  const ScriptedRun run = run_demo(machine, script, {"OS2_REBOOT=touch " + marker});
   ASSERT_EQ(run.exit_code, 0) << run.output;
   EXPECT_TRUE(fs::exists(marker));
-  const auto sections = machine.log_sections();
+  const auto sections = log_sections(machine);
   ASSERT_EQ(sections.size(), 1u);
   EXPECT_EQ(sections[0].substr(sections[0].size() - 7), "<End>\r\n");
 }
@@ -130,7 +158,7 @@ TEST(ExpressInstall, RebootNowThatCannotRestartSaysSo) {
 }
 
 TEST(CustomInstall, BrowsesToDAppsAndInstallsIntoTheTypedDirectory) {
-  Sandbox machine;
+  TestMachine machine{Furnished{}};
   fs::create_directories(machine.host("D:\\APPS"));
   fs::create_directories(machine.host("D:\\APPS\\OLD"));
   const std::string original_config = machine.read("C:\\CONFIG.SYS");
@@ -152,22 +180,22 @@ TEST(CustomInstall, BrowsesToDAppsAndInstallsIntoTheTypedDirectory) {
                              "dialog 338\n"
                              "click 371\n" +
                              INSTALL_AND_FINISH;
-  const InstallerRun run = machine.run(script);
+  const ScriptedRun run = run_demo(machine, script);
   ASSERT_EQ(run.exit_code, 0) << run.output << run.transcript;
   EXPECT_EQ(run.transcript,
             "dialog 329\ndialog 330\ndialog 331\ndialog 336\ndialog 337\ndialog 338\ndialog 339\ndialog 340\n"
             "dialog 341\n");
   EXPECT_TRUE(fs::is_regular_file(machine.host("D:\\APPS\\QRX\\vxoption.exe")));
   EXPECT_FALSE(machine.exists("C:\\QRX"));
-  const auto sections = machine.log_sections();
+  const auto sections = log_sections(machine);
   ASSERT_EQ(sections.size(), 1u);
   expect_completed_section(machine, sections[0], "D:\\APPS\\QRX");
   expect_system_changes(machine, original_config);
 }
 
 TEST(CustomInstall, DestinationWithBlanksStillRunsTheSetupCommandFile) {
-  Sandbox machine;
-  const InstallerRun run = machine.run(std::string(TO_INSTALL_TYPE) + "check 363 on\nclick 371\ndialog 337\n" +
+  TestMachine machine{Furnished{}};
+  const ScriptedRun run = run_demo(machine, std::string(TO_INSTALL_TYPE) + "check 363 on\nclick 371\ndialog 337\n" +
                                        "text 367 D:\\MY APPS\\QRX\nclick 371\ndialog 338\nclick 371\n" +
                                        INSTALL_AND_FINISH);
   ASSERT_EQ(run.exit_code, 0) << run.output;
@@ -176,22 +204,22 @@ TEST(CustomInstall, DestinationWithBlanksStillRunsTheSetupCommandFile) {
 }
 
 TEST(CustomInstall, SecondInstallOffersTheFirstOnesDirectory) {
-  Sandbox machine;
+  TestMachine machine{Furnished{}};
   const std::string to_destination = std::string(TO_INSTALL_TYPE) + "check 363 on\nclick 371\ndialog 337\n";
-  InstallerRun first = machine.run(to_destination + "text 367 D:\\APPS\\QRX\nclick 371\ndialog 338\nclick 371\n" +
+  ScriptedRun first = run_demo(machine, to_destination + "text 367 D:\\APPS\\QRX\nclick 371\ndialog 338\nclick 371\n" +
                                    INSTALL_AND_FINISH);
   ASSERT_EQ(first.exit_code, 0) << first.output;
-  InstallerRun second = machine.run(to_destination + "wait 367 D:\\APPS\\QRX\nclick 258\n");
+  ScriptedRun second = run_demo(machine, to_destination + "wait 367 D:\\APPS\\QRX\nclick 258\n");
   EXPECT_EQ(second.exit_code, 0) << second.output;
 }
 
 TEST(CustomInstall, DestinationWithoutDriveAndRootStaysOnThePage) {
-  Sandbox machine;
+  TestMachine machine{Furnished{}};
   std::string script = std::string(TO_INSTALL_TYPE) + "check 363 on\nclick 371\ndialog 337\n";
   for (const char* typed : {"\"\"", "QRX", "C:QRX", "C:\\", "\\QRX", "C:\\\\"})
     script += std::string("text 367 ") + typed + "\nclick 371\nbox ok full path\ndialog 337\n";
   script += "click 258\n";
-  const InstallerRun run = machine.run(script);
+  const ScriptedRun run = run_demo(machine, script);
   EXPECT_EQ(run.exit_code, 0) << run.output << run.transcript;
   EXPECT_FALSE(machine.exists("C:\\OS2\\INSTALL\\KXINST.LOG"));
 }

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "installer_run.h"
+#include "test_files.h"
 
 namespace {
 const std::string TO_PROGRESS = std::string(TO_INSTALL_TYPE) + "click 371\ndialog 339\nclick 371\ndialog 340\n";
@@ -25,13 +26,6 @@ const std::string FINISH = "dialog 341\ncheck 368 on\nclick 371\n";
 const std::string TO_START = TO_PROGRESS.substr(0, TO_PROGRESS.rfind("dialog 340\n"));
 const char LOG[] = "C:\\OS2\\INSTALL\\KXINST.LOG";
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
@@ -39,15 +33,16 @@ std::string upper(std::string text) {
 
 // Every file of the machine's drives by its OS/2 path, with its bytes, and
 // every folder (value "<folder>").
-std::map<std::string, std::string> machine_state(const Sandbox& machine) {
+std::map<std::string, std::string> machine_state(const TestMachine& machine) {
   std::map<std::string, std::string> state;
-  const fs::path drives = machine.root() / "machine";
-  for (const auto& entry : fs::recursive_directory_iterator(drives)) {
-    const std::string relative = fs::relative(entry.path(), drives).string();
-    std::string os2 = relative.substr(0, 1) + ":\\" + (relative.size() > 2 ? relative.substr(2) : "");
-    for (char& c : os2)
-      if (c == '/') c = '\\';
-    state[os2] = entry.is_directory() ? "<folder>" : slurp(entry.path());
+  for (const char drive : {'C', 'D'}) {
+    const fs::path root = machine.host(std::string(1, drive) + ":\\");
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      std::string os2 = std::string(1, drive) + ":\\" + fs::relative(entry.path(), root).string();
+      for (char& c : os2)
+        if (c == '/') c = '\\';
+      state[os2] = entry.is_directory() ? "<folder>" : read_file(entry.path());
+    }
   }
   return state;
 }
@@ -89,7 +84,7 @@ std::set<std::string> installed_files(const std::string& log) {
 // Cut at a member boundary of the main package or with one bit of a member
 // header flipped, the installer refuses before it changes anything.
 TEST(InstallTrust, DamagedInstallerChangesNothing) {
-  const std::string installer = slurp(DEMO_INSTALLER);
+  const std::string installer = read_file(DEMO_INSTALLER);
   const std::vector<size_t> members = main_package_members(installer);
   ASSERT_GT(members.size(), 20u);
   std::string flipped = installer;
@@ -100,16 +95,16 @@ TEST(InstallTrust, DamagedInstallerChangesNothing) {
   };
   for (const auto& [label, bytes] : cases) {
     SCOPED_TRACE(label);
-    Sandbox machine;
-    const fs::path damaged = machine.root() / "damaged-setup";
-    std::ofstream(damaged, std::ios::binary) << bytes;
+    TestMachine machine{Furnished{}};
+    const std::string damaged = machine.work("damaged-setup");
+    write_file(damaged, bytes);
     fs::permissions(damaged, fs::perms::owner_all);
     const auto before = machine_state(machine);
-    const InstallerRun run = machine.run_program(damaged.string(), TO_START +
-                                                                       "box ok Invalid archive file: installer\n"
-                                                                       "box ok Error unpacking files, Installer "
-                                                                       "may be corrupt!\n" +
-                                                                       FINISH);
+    const ScriptedRun run = run_demo(machine,
+                                     TO_START + "box ok Invalid archive file: installer\n"
+                                                "box ok Error unpacking files, Installer may be corrupt!\n" +
+                                         FINISH,
+                                     {}, damaged);
     ASSERT_EQ(run.exit_code, 0) << run.output << run.transcript;
     EXPECT_EQ(run.transcript.find("delete"), std::string::npos) << run.transcript;
     EXPECT_TRUE(machine_state(machine) == before) << "the machine changed";
@@ -119,16 +114,16 @@ TEST(InstallTrust, DamagedInstallerChangesNothing) {
 // A read-only CONFIG.SYS stays as it is; a box names it, the reason and the
 // line to add, and the log records no edit that was not made.
 TEST(InstallTrust, ReadOnlyConfigSysIsToldAndNotLoggedAsChanged) {
-  Sandbox machine;
+  TestMachine machine{Furnished{}};
   const std::string original = machine.read("C:\\CONFIG.SYS");
   fs::permissions(machine.host("C:\\CONFIG.SYS"), fs::perms::owner_read | fs::perms::group_read);
-  const InstallerRun run = machine.run(TO_START + "box ok could not be changed\n" + FINISH);
+  const ScriptedRun run = run_demo(machine, TO_START + "box ok could not be changed\n" + FINISH);
   ASSERT_EQ(run.exit_code, 0) << run.output << run.transcript;
   EXPECT_NE(run.transcript.find("C:\\\\CONFIG.SYS could not be changed: the file is read-only."), std::string::npos)
       << run.transcript;
   EXPECT_NE(run.transcript.find("DEVICE=C:\\\\OS2\\\\QRXHELP.SYS"), std::string::npos) << run.transcript;
   EXPECT_EQ(machine.read("C:\\CONFIG.SYS"), original);
-  const auto sections = machine.log_sections();
+  const auto sections = log_sections(machine);
   ASSERT_EQ(sections.size(), 1u);
   EXPECT_EQ(sections[0].find("<CF"), std::string::npos) << sections[0];
   EXPECT_NE(sections[0].find("<WPSFolderAdd>"), std::string::npos);
@@ -138,15 +133,15 @@ TEST(InstallTrust, ReadOnlyConfigSysIsToldAndNotLoggedAsChanged) {
 // Exit the moment the progress page shows is an abort, whatever the worker
 // has done by then.
 TEST(InstallTrust, ExitAtOnceOnTheProgressPageAborts) {
-  Sandbox machine;
+  TestMachine machine{Furnished{}};
   const std::string original = machine.read("C:\\CONFIG.SYS");
-  const InstallerRun run = machine.run(TO_PROGRESS + "click 258\nbox ok User aborted installation!\n" +
+  const ScriptedRun run = run_demo(machine, TO_PROGRESS + "click 258\nbox ok User aborted installation!\n" +
                                        "box yes Do you wish to delete the files that were already copied?\n" +
                                        FINISH);
   ASSERT_EQ(run.exit_code, 0) << run.output << run.transcript;
   EXPECT_EQ(machine.read("C:\\CONFIG.SYS"), original);
   EXPECT_FALSE(machine.exists("C:\\DESKTOP\\Veltrona Brightline 7.0"));
-  const auto sections = machine.log_sections();
+  const auto sections = log_sections(machine);
   ASSERT_EQ(sections.size(), 1u);
   EXPECT_EQ(sections[0].substr(sections[0].size() - 18), "<Removed>\r\n<End>\r\n");
   for (const std::string& file : installed_files(sections[0])) EXPECT_FALSE(machine.exists(file)) << file;
@@ -165,16 +160,16 @@ TEST(InstallTrust, KilledRunsLeaveALogThatNamesTheirFiles) {
     const int delay_us = std::uniform_int_distribution<int>(0, 3000)(random);
     SCOPED_TRACE("run " + std::to_string(run) + ": killed " + std::to_string(delay_us) + " us after file " +
                  std::to_string(after_files));
-    Sandbox machine;
+    TestMachine machine{Furnished{}};
     const auto before = machine_state(machine);
-    const pid_t pid = machine.start(express);
+    const pid_t pid = start_demo(machine, express);
     ASSERT_GT(pid, 0);
     const fs::path log_path = machine.host(LOG);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int status = 0;
     bool ended = false;
     for (;;) {
-      const std::string log = slurp(log_path);
+      const std::string log = read_file(log_path);
       size_t files = 0;
       for (size_t at = 0; (at = log.find("<FileInst>", at)) != std::string::npos; ++at) ++files;
       if (log.find("<Start>") != std::string::npos && static_cast<int>(files) >= after_files) break;
@@ -182,7 +177,7 @@ TEST(InstallTrust, KilledRunsLeaveALogThatNamesTheirFiles) {
         ended = true;
         break;
       }
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << slurp(machine.output_path());
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << read_file(machine.work("output"));
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     if (!ended) {
@@ -217,11 +212,10 @@ TEST(InstallTrust, KilledRunsLeaveALogThatNamesTheirFiles) {
     for (const std::string& file : named)
       if (fs::is_regular_file(machine.host(file)) && fs::last_write_time(machine.host(file)) > recent) ++unfinished;
     // A private folder as a run killed while it showed the readme leaves it.
-    fs::create_directories(machine.host("C:\\") / "KXW00001.TMP");
-    std::ofstream(machine.host("C:\\") / "KXW00001.TMP" / "readme.txt") << "left behind";
+    write_file(machine.host("C:\\") + "/KXW00001.TMP/readme.txt", "left behind");
     std::string rerun = express;
     for (int i = 0; i < unfinished; ++i) rerun.insert(rerun.find("dialog 341"), "dialog 269\nclick 265\n");
-    const InstallerRun again = machine.run(rerun);
+    const ScriptedRun again = run_demo(machine, rerun);
     ASSERT_EQ(again.exit_code, 0) << again.output << again.transcript;
     const std::string after = machine.read(LOG);
     const size_t head = after.rfind("[Veltrona Brightline]\r\n");

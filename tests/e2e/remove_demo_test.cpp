@@ -15,6 +15,8 @@
 #include <sstream>
 
 #include "installer_run.h"
+#include "run_program.h"
+#include "test_files.h"
 
 namespace {
 
@@ -51,20 +53,17 @@ const RemovalCase CASES[] = {
 
 void PrintTo(const RemovalCase& c, std::ostream* out) { *out << c.name; }
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Every folder and file of the machine: relative path -> contents ("/" for a folder).
-std::map<std::string, std::string> snapshot(const Sandbox& machine) {
+std::map<std::string, std::string> snapshot(const TestMachine& machine) {
   std::map<std::string, std::string> entries;
-  const fs::path root = machine.root() / "machine";
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string rel = fs::relative(entry.path(), root).string();
-    entries[rel] = entry.is_directory() ? "/" : slurp(entry.path());
+  for (const char drive : {'C', 'D'}) {
+    const std::string letter(1, drive);
+    const fs::path root = machine.host(letter + ":\\");
+    entries[letter] = "/";
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      const std::string rel = letter + "/" + fs::relative(entry.path(), root).string();
+      entries[rel] = entry.is_directory() ? "/" : read_file(entry.path());
+    }
   }
   return entries;
 }
@@ -77,7 +76,7 @@ std::string os2_path(const std::string& rel) {
   return path;
 }
 
-std::vector<std::string> logged_files(const Sandbox& machine) {
+std::vector<std::string> logged_files(const TestMachine& machine) {
   std::vector<std::string> files;
   std::istringstream log(machine.read("C:\\OS2\\INSTALL\\KXINST.LOG"));
   std::string line;
@@ -95,10 +94,10 @@ std::string install_script(const std::string& destination) {
 }
 
 // Runs "kxremove --yes" and kills it when it announces step `step`.
-void remove_and_kill_at(const Sandbox& machine, int step) {
+void remove_and_kill_at(const TestMachine& machine, int step) {
   int pipe_ends[2];
   ASSERT_EQ(pipe(pipe_ends), 0);
-  std::vector<std::string> env = machine.machine_environment({});
+  std::vector<std::string> env = program_environment(demo_settings(machine));
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(pipe_ends[1], 1);
@@ -132,16 +131,16 @@ class RemoveDemo : public ::testing::TestWithParam<RemovalCase> {};
 
 TEST_P(RemoveDemo, LeavesTheMachineAsItWasBeforeTheInstallation) {
   const RemovalCase& c = GetParam();
-  Sandbox machine;
+  TestMachine machine{Furnished{}};
   // Every OS/2 has system files here; the installation logs the folder as
   // one it made (a folder member), which an empty one would make true.
-  std::ofstream(machine.host("C:\\OS2\\DLL") / "DOSCALL1.DLL") << "system";
+  write_file(machine.host("C:\\OS2\\DLL") + "/DOSCALL1.DLL", "system");
   const auto before = snapshot(machine);
   const std::string original_config = machine.read("C:\\CONFIG.SYS");
 
   const std::string installer = c.with_entries ? ENTRIES_INSTALLER : DEMO_INSTALLER;
   for (const char* destination : c.destinations) {
-    const InstallerRun run = machine.run_program(installer, install_script(destination));
+    const ScriptedRun run = run_demo(machine, install_script(destination), {}, installer);
     ASSERT_EQ(run.exit_code, 0) << run.output << run.transcript;
   }
   const std::vector<std::string> installed = logged_files(machine);
@@ -161,13 +160,13 @@ TEST_P(RemoveDemo, LeavesTheMachineAsItWasBeforeTheInstallation) {
 
   if (c.kill_at_step > 0) {
     remove_and_kill_at(machine, c.kill_at_step);
-    EXPECT_EQ(machine.run_command({KXREMOVE, "--list"}).output.find(": removed"), std::string::npos);
+    EXPECT_EQ(run_command(machine, {KXREMOVE, "--list"}).output.find(": removed"), std::string::npos);
   }
   std::vector<std::string> argv = {KXREMOVE, "--yes", PRODUCT};
   if (c.changed_file) argv.insert(argv.end(), {"--installer", installer});
-  const InstallerRun removal = machine.run_command(argv);
+  const ScriptedRun removal = run_command(machine, argv);
   ASSERT_EQ(removal.exit_code, 0) << removal.output;
-  EXPECT_NE(machine.run_command({KXREMOVE, "--list"}).output.find("\"Veltrona Brightline\" 7.0: removed"),
+  EXPECT_NE(run_command(machine, {KXREMOVE, "--list"}).output.find("\"Veltrona Brightline\" 7.0: removed"),
             std::string::npos);
 
   const auto after = snapshot(machine);
@@ -209,19 +208,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, RemoveDemo, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<RemovalCase>& info) { return info.param.name; });
 
 TEST(RemoveDemoCommands, ListDryRunAndUsage) {
-  Sandbox machine;
-  const InstallerRun none = machine.run_command({KXREMOVE, "--list"});
+  TestMachine machine{Furnished{}};
+  const ScriptedRun none = run_command(machine, {KXREMOVE, "--list"});
   EXPECT_EQ(none.exit_code, 0);
   EXPECT_NE(none.output.find("No installation is recorded"), std::string::npos) << none.output;
-  ASSERT_EQ(machine.run(install_script("")).exit_code, 0);
+  ASSERT_EQ(run_demo(machine, install_script("")).exit_code, 0);
   const std::string log = machine.read("C:\\OS2\\INSTALL\\KXINST.LOG");
   const std::string config = machine.read("C:\\CONFIG.SYS");
 
-  const InstallerRun list = machine.run_command({KXREMOVE, "--list"});
+  const ScriptedRun list = run_command(machine, {KXREMOVE, "--list"});
   EXPECT_EQ(list.output,
             "\"Veltrona Brightline\" 7.0: installed, in C:\\QRX; 95 files, 9 folders, 6 desktop objects, "
             "1 CONFIG.SYS change\n");
-  const InstallerRun plan = machine.run_command({KXREMOVE, "--dry-run", PRODUCT});
+  const ScriptedRun plan = run_command(machine, {KXREMOVE, "--dry-run", PRODUCT});
   EXPECT_EQ(plan.exit_code, 0);
   for (const char* text : {"folder \"Veltrona^Brightline 7.0\" <VELTRONA_DESKTOP>",
                            "take out \"DEVICE=C:\\OS2\\QRXHELP.SYS\"", "  C:\\QRX\\vxoption.exe\n",
@@ -245,21 +244,21 @@ TEST(RemoveDemoCommands, ListDryRunAndUsage) {
   for (const Refusal& r : refusals) {
     std::vector<std::string> argv = {KXREMOVE};
     argv.insert(argv.end(), r.args.begin(), r.args.end());
-    const InstallerRun run = machine.run_command(argv);
+    const ScriptedRun run = run_command(machine, argv);
     EXPECT_EQ(run.exit_code, r.code) << r.text;
     EXPECT_NE(run.output.find(r.text), std::string::npos) << run.output;
   }
   EXPECT_EQ(machine.read("C:\\OS2\\INSTALL\\KXINST.LOG"), log);
-  EXPECT_EQ(machine.run_command({KXREMOVE, "--help"}).exit_code, 0);
+  EXPECT_EQ(run_command(machine, {KXREMOVE, "--help"}).exit_code, 0);
 }
 
 // The response file of the README: the product list, the question, the
 // progress window and the final box.
 TEST(RemoveDemoCommands, ResponseFileRemovesThroughTheWindow) {
-  Sandbox machine;
-  ASSERT_EQ(machine.run(install_script("")).exit_code, 0);
-  const InstallerRun run = machine.run_command(
-      {KXREMOVE}, {"OS2_PM=script", "OS2_PM_SCRIPT=" + demo_file("remove.rsp")});
+  TestMachine machine{Furnished{}};
+  ASSERT_EQ(run_demo(machine, install_script("")).exit_code, 0);
+  const ScriptedRun run =
+      run_command(machine, {KXREMOVE}, {"OS2_PM=script", "OS2_PM_SCRIPT=" + demo_file("remove.rsp")});
   ASSERT_EQ(run.exit_code, 0) << run.output << run.transcript;
   EXPECT_EQ(run.transcript.substr(0, 11), "dialog 600\n");
   EXPECT_NE(run.transcript.find("box \"Remove Veltrona Brightline 7.0 from C:\\\\QRX?"), std::string::npos)
@@ -268,11 +267,11 @@ TEST(RemoveDemoCommands, ResponseFileRemovesThroughTheWindow) {
   EXPECT_FALSE(machine.exists("C:\\QRX\\vxoption.exe"));
 
   // Cancel at the question changes nothing.
-  ASSERT_EQ(machine.run(install_script("")).exit_code, 0);
+  ASSERT_EQ(run_demo(machine, install_script("")).exit_code, 0);
   const std::string log = machine.read("C:\\OS2\\INSTALL\\KXINST.LOG");
-  std::ofstream(machine.root() / "no.rsp") << "box no Remove Veltrona Brightline\nbox ok Nothing was removed\n";
-  const InstallerRun cancel = machine.run_command(
-      {KXREMOVE, PRODUCT}, {"OS2_PM=script", "OS2_PM_SCRIPT=" + (machine.root() / "no.rsp").string()});
+  write_file(machine.work("no.rsp"), "box no Remove Veltrona Brightline\nbox ok Nothing was removed\n");
+  const ScriptedRun cancel =
+      run_command(machine, {KXREMOVE, PRODUCT}, {"OS2_PM=script", "OS2_PM_SCRIPT=" + machine.work("no.rsp")});
   EXPECT_EQ(cancel.exit_code, 1) << cancel.output << cancel.transcript;
   EXPECT_EQ(machine.read("C:\\OS2\\INSTALL\\KXINST.LOG"), log);
   EXPECT_TRUE(machine.exists("C:\\QRX\\vxoption.exe"));

@@ -2,6 +2,8 @@
 // the built demo installer.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "installer_run.h"
 
 namespace {
@@ -13,8 +15,8 @@ std::string dialogs(std::initializer_list<int> ids) {
 }  // namespace
 
 TEST(WizardPages, ExitOnAPageEndsAtOnceWithoutInstalling) {
-  Sandbox machine;
-  const InstallerRun run = machine.run("dialog 329\nclick 371\ndialog 330\nclick 258\n");
+  TestMachine machine{Furnished{}};
+  const ScriptedRun run = run_demo(machine, "dialog 329\nclick 371\ndialog 330\nclick 258\n");
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(run.transcript, dialogs({329, 330}));
   EXPECT_FALSE(machine.exists("C:\\OS2\\INSTALL\\KXINST.LOG"));
@@ -22,15 +24,15 @@ TEST(WizardPages, ExitOnAPageEndsAtOnceWithoutInstalling) {
 }
 
 TEST(WizardPages, ClosingAPageActsAsExit) {
-  Sandbox machine;
-  const InstallerRun run = machine.run(std::string(TO_INSTALL_TYPE) + "close\n");
+  TestMachine machine{Furnished{}};
+  const ScriptedRun run = run_demo(machine, std::string(TO_INSTALL_TYPE) + "close\n");
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(run.transcript, dialogs({329, 330, 331, 336}));
 }
 
 TEST(WizardPages, LicenceMustBeAgreedBeforeMovingOn) {
-  Sandbox machine;
-  const InstallerRun run = machine.run(
+  TestMachine machine{Furnished{}};
+  const ScriptedRun run = run_demo(machine, 
       "dialog 329\nclick 371\ndialog 330\nclick 371\ndialog 331\n"
       "click 371\nbox ok Please click the I agree checkmark\ndialog 331\n"
       "check 361 on\nclick 371\ndialog 336\n"
@@ -44,8 +46,8 @@ TEST(WizardPages, LicenceMustBeAgreedBeforeMovingOn) {
 }
 
 TEST(WizardPages, BackFromEveryPage) {
-  Sandbox machine;
-  const InstallerRun run = machine.run(
+  TestMachine machine{Furnished{}};
+  const ScriptedRun run = run_demo(machine, 
       std::string(TO_INSTALL_TYPE) +
       // Custom: 6 -> 7 -> 8 -> 9, then Back all the way to the beta notice.
       "check 363 on\nclick 371\ndialog 337\nclick 371\ndialog 338\nclick 371\ndialog 339\n"
@@ -60,8 +62,8 @@ TEST(WizardPages, BackFromEveryPage) {
 }
 
 TEST(WizardPages, LoadedDriverModuleSkipsTheDriverOptions) {
-  Sandbox machine;
-  const InstallerRun run = machine.run(std::string(TO_INSTALL_TYPE) +
+  TestMachine machine{Furnished{}};
+  const ScriptedRun run = run_demo(machine, std::string(TO_INSTALL_TYPE) +
                                            "check 363 on\nclick 371\ndialog 337\nclick 371\ndialog 339\n"
                                            "click 370\ndialog 337\nclick 258\n",
                                        {"OS2_LOADED_MODULES=PMMERGE.DLL,QRXPMI.DLL"});
@@ -75,20 +77,23 @@ struct DetectionCase {
   const char* message;
 };
 
+// Cases show by name in test output.
+void PrintTo(const DetectionCase& c, std::ostream* os) { *os << c.name; }
+
 class DisplayDetection : public ::testing::TestWithParam<DetectionCase> {};
 
 TEST_P(DisplayDetection, WelcomePageTellsAndRepeatsOnReentry) {
   const DetectionCase& c = GetParam();
-  Sandbox machine;
+  TestMachine machine{Furnished{}};
   std::string pci = "none";
   if (std::string(c.pci) != "none") {
-    pci = (machine.root() / "bus.pci").string();
+    pci = machine.root() + "/bus.pci";
     FILE* out = std::fopen(pci.c_str(), "w");
     std::fputs(c.pci, out);
     std::fclose(out);
   }
   const std::string box = std::string("box ok ") + c.message + "\n";
-  const InstallerRun run = machine.run(
+  const ScriptedRun run = run_demo(machine, 
       // The message comes while the page is being entered, before it is active.
       "dialog 329\nclick 371\n" + box + "dialog 330\nclick 371\ndialog 331\nclick 370\n" + box + "dialog 330\nclick 258\n",
       {"OS2_PCI=" + pci});
@@ -108,11 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WizardPages, ReadmeViewerOpensClosesAndLeavesTheUsersFilesAlone) {
-  Sandbox machine;
+  TestMachine machine{Furnished{}};
   // A file of the person's own with the same name in the boot drive's root.
-  const fs::path users_readme = machine.host("C:\\") / "README.TXT";
+  const fs::path users_readme = fs::path(machine.host("C:\\")) / "README.TXT";
   { std::FILE* f = std::fopen(users_readme.c_str(), "w"); std::fputs("mine\n", f); std::fclose(f); }
-  const InstallerRun run = machine.run(
+  const ScriptedRun run = run_demo(machine, 
       "dialog 329\nclick 371\ndialog 330\n"
       "click 359\nwindow readme.txt\nclose\ndialog 330\n"
       // Closing re-enabled the button: a second viewer opens.

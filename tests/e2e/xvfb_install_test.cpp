@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "installer_run.h"
+#include "test_files.h"
 #include "xvfb.h"
 
 namespace {
@@ -49,24 +50,14 @@ class ProcessGuard {
   pid_t pid_;
 };
 
-std::string read_text(const fs::path& path) {
-  std::string text;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
-    std::fclose(f);
-  }
-  return text;
-}
 
 // The page's window once the transcript says it is shown. The X server may
 // give the new page the id of the one before, so the window is looked up
 // after FLTK had time to draw it.
-std::string wait_for_page(const Xvfb& x, const Sandbox& machine, int template_id) {
+std::string wait_for_page(const Xvfb& x, const TestMachine& machine, int template_id) {
   const std::string line = "dialog " + std::to_string(template_id) + "\n";
   for (int i = 0; i < 300; ++i) {
-    if (read_text(machine.transcript_path()).find(line) != std::string::npos) {
+    if (read_file(machine.work("transcript")).find(line) != std::string::npos) {
       std::this_thread::sleep_for(300ms);
       const std::string window = capture(x.env() +
                                          "timeout 10 xdotool search --onlyvisible --name '^Installing Veltrona Brightline$' "
@@ -86,15 +77,14 @@ void click(const Xvfb& x, const std::string& window, int left, int bottom, int w
   const int frame_height = std::atoi(geometry.substr(geometry.find('=') + 1).c_str()) + 20 + 2 * 3;
   const int x_in = left + width / 2 - 3;
   const int y_in = (frame_height - 3 - 20) - (bottom + height / 2);
-  std::system((x.env() + "timeout 10 xdotool mousemove --window " + window + " " + std::to_string(x_in) + " " +
-               std::to_string(y_in) + " click --repeat " + std::to_string(count) + " --delay 100 1")
-                  .c_str());
+  run_shell(x.env() + "timeout 10 xdotool mousemove --window " + window + " " + std::to_string(x_in) + " " +
+            std::to_string(y_in) + " click --repeat " + std::to_string(count) + " --delay 100 1");
 }
 
 void screenshot(const Xvfb& x, const std::string& window, int template_id) {
   fs::create_directories(SCREENSHOTS);
   const std::string file = std::string(SCREENSHOTS) + "/wizard-" + std::to_string(template_id) + ".png";
-  std::system((x.env() + "timeout 10 import -window " + window + " " + file).c_str());
+  run_shell(x.env() + "timeout 10 import -window " + window + " " + file);
 }
 
 // Positions after the layout, in pixels: the body has moved 158 pixels left.
@@ -107,8 +97,8 @@ TEST(RealWindow, ExpressInstallClickedThroughWithXdotool) {
   if (!have("Xvfb") || !have("xdotool") || !have("import")) GTEST_SKIP() << "Xvfb, xdotool or import is not installed";
   Xvfb x;
   ASSERT_TRUE(x.start()) << "Xvfb did not start";
-  Sandbox machine;
-  ProcessGuard installer(machine.start_in_window(x.display()));
+  TestMachine machine{Furnished{}};
+  ProcessGuard installer(start_demo_in_window(machine, x.display()));
 
   struct Step {
     int template_id;
@@ -118,7 +108,7 @@ TEST(RealWindow, ExpressInstallClickedThroughWithXdotool) {
     SCOPED_TRACE(step.template_id);
     const std::string window = wait_for_page(x, machine, step.template_id);
     ASSERT_FALSE(window.empty()) << "page " << step.template_id << " did not appear; transcript:\n"
-                                 << read_text(machine.transcript_path());
+                                 << read_file(machine.work("transcript"));
     if (step.before_next) {
       click(x, window, step.before_next[0], step.before_next[1], step.before_next[2], step.before_next[3]);
       std::this_thread::sleep_for(200ms);
@@ -134,8 +124,8 @@ TEST(RealWindow, ExpressInstallClickedThroughWithXdotool) {
 
   const int status = installer.wait(10s);
   EXPECT_EQ(status, 0) << "the installer did not end well after Finish; transcript:\n"
-                       << read_text(machine.transcript_path());
-  EXPECT_EQ(read_text(machine.transcript_path()),
+                       << read_file(machine.work("transcript"));
+  EXPECT_EQ(read_file(machine.work("transcript")),
             "dialog 329\ndialog 330\ndialog 331\ndialog 336\ndialog 339\ndialog 340\ndialog 341\n");
   EXPECT_TRUE(machine.exists("C:\\QRX\\vxoption.exe"));
   for (int id : {329, 330, 331, 336, 339, 341})
@@ -156,7 +146,7 @@ struct KeyStep {
 
 class KeyboardRun {
  public:
-  KeyboardRun(const Xvfb& x, const Sandbox& machine) : x_(x), machine_(machine) {}
+  KeyboardRun(const Xvfb& x, const TestMachine& machine) : x_(x), machine_(machine) {}
 
   // A visible window with the pages' title that is smaller than a page: a
   // message box or the overwrite question. Empty when there is none.
@@ -183,7 +173,7 @@ class KeyboardRun {
       if (what == "box") {
         id = small_window();
       } else {
-        const std::string transcript = read_text(machine_.transcript_path());
+        const std::string transcript = read_file(machine_.work("transcript"));
         const size_t found = transcript.find(what + "\n", seen_);
         if (found != std::string::npos) {
           seen_ = found + what.size() + 1;
@@ -208,16 +198,16 @@ class KeyboardRun {
       const std::string window = wait_for(step.wait);
       if (window.empty() && std::string(step.wait) == "box") {
         // A box that never came: say what did.
-        ADD_FAILURE() << "no message box; transcript:\n" << read_text(machine_.transcript_path());
+        ADD_FAILURE() << "no message box; transcript:\n" << read_file(machine_.work("transcript"));
         return;
       }
       ASSERT_FALSE(window.empty()) << step.wait << " did not appear; transcript:\n"
-                                   << read_text(machine_.transcript_path());
-      std::system((x_.env() + "timeout 10 xdotool windowfocus --sync " + window).c_str());
+                                   << read_file(machine_.work("transcript"));
+      run_shell(x_.env() + "timeout 10 xdotool windowfocus --sync " + window);
       std::this_thread::sleep_for(200ms);
       if (step.shot) {
         fs::create_directories(SCREENSHOTS);
-        std::system((x_.env() + "timeout 10 import -window " + window + " " + SCREENSHOTS + "/" + step.shot + ".png").c_str());
+        run_shell(x_.env() + "timeout 10 import -window " + window + " " + SCREENSHOTS + "/" + step.shot + ".png");
       }
       if (step.double_click) {
         const int* c = step.double_click;
@@ -229,7 +219,7 @@ class KeyboardRun {
       size_t at = 0;
       while (at < keys.size()) {
         const size_t end = std::min(keys.find(' ', at), keys.size());
-        std::system((x_.env() + "timeout 10 xdotool key " + keys.substr(at, end - at)).c_str());
+        run_shell(x_.env() + "timeout 10 xdotool key " + keys.substr(at, end - at));
         std::this_thread::sleep_for(150ms);
         at = end + 1;
       }
@@ -238,7 +228,7 @@ class KeyboardRun {
 
  private:
   const Xvfb& x_;
-  const Sandbox& machine_;
+  const TestMachine& machine_;
   size_t seen_ = 0;
   std::string window_;
 };
@@ -260,9 +250,9 @@ TEST(RealWindow, KeyboardOnlyInstallations) {
   // Enter there goes back. Down on the finish page chooses "Reboot later".
   {
     SCOPED_TRACE("Express");
-    Sandbox machine;
-    const std::string marker = (machine.root() / REBOOT_MARKER).string();
-    ProcessGuard installer(machine.start_in_window(x.display(), {"OS2_REBOOT=touch " + marker}));
+    TestMachine machine{Furnished{}};
+    const std::string marker = machine.root() + "/" + REBOOT_MARKER;
+    ProcessGuard installer(start_demo_in_window(machine, x.display(), {"OS2_REBOOT=touch " + marker}));
     KeyboardRun run(x, machine);
     run.play({
         {"dialog 329", "Return", "keys-329"},
@@ -274,8 +264,8 @@ TEST(RealWindow, KeyboardOnlyInstallations) {
         {"dialog 339", "Return", nullptr},
         {"dialog 341", "Down Return", "keys-341"},
     });
-    EXPECT_EQ(installer.wait(20s), 0) << read_text(machine.transcript_path());
-    EXPECT_EQ(read_text(machine.transcript_path()),
+    EXPECT_EQ(installer.wait(20s), 0) << read_file(machine.work("transcript"));
+    EXPECT_EQ(read_file(machine.work("transcript")),
               "dialog 329\ndialog 330\ndialog 331\ndialog 336\ndialog 339\ndialog 336\ndialog 339\ndialog 340\n"
               "dialog 341\n");
     EXPECT_TRUE(machine.exists("C:\\QRX\\vxoption.exe"));
@@ -290,13 +280,13 @@ TEST(RealWindow, KeyboardOnlyInstallations) {
   // page then has "Reboot later" chosen, and Enter ends.
   {
     SCOPED_TRACE("Custom");
-    Sandbox machine;
-    const std::string marker = (machine.root() / REBOOT_MARKER).string();
+    TestMachine machine{Furnished{}};
+    const std::string marker = machine.root() + "/" + REBOOT_MARKER;
     fs::create_directories(machine.host("C:\\QRX"));
-    const fs::path mine = machine.host("C:\\QRX") / "whatsnew.txt";
+    const fs::path mine = fs::path(machine.host("C:\\QRX")) / "whatsnew.txt";
     { std::FILE* f = std::fopen(mine.c_str(), "w"); std::fputs("my notes\n", f); std::fclose(f); }
     fs::last_write_time(mine, fs::file_time_type::clock::now() + std::chrono::hours(24 * 365));
-    ProcessGuard installer(machine.start_in_window(x.display(), {"OS2_REBOOT=touch " + marker}));
+    ProcessGuard installer(start_demo_in_window(machine, x.display(), {"OS2_REBOOT=touch " + marker}));
     KeyboardRun run(x, machine);
     run.play({
         {"dialog 329", "Return", nullptr},
@@ -313,8 +303,8 @@ TEST(RealWindow, KeyboardOnlyInstallations) {
         {"box", "Tab Return", "keys-delete-box"},
         {"dialog 341", "Return", nullptr},  // after the abort "Reboot later" is the choice
     });
-    EXPECT_EQ(installer.wait(20s), 0) << read_text(machine.transcript_path());
-    const std::string transcript = read_text(machine.transcript_path());
+    EXPECT_EQ(installer.wait(20s), 0) << read_file(machine.work("transcript"));
+    const std::string transcript = read_file(machine.work("transcript"));
     EXPECT_NE(transcript.find("box \"User aborted installation!\" -> ok"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("box \"Do you wish to delete the files that were already copied?\" -> no"),
               std::string::npos)

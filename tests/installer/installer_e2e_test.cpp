@@ -13,6 +13,8 @@
 #include "ace_crc.h"
 #include "ace_writer.h"
 #include "e2e_support.h"
+#include "test_files.h"
+#include "test_machine.h"
 
 namespace fs = std::filesystem;
 
@@ -61,9 +63,9 @@ std::string description(const std::vector<Package>& packages, const std::string&
 }
 
 // Writes a package tree below the sandbox's work folder; names use '/'.
-void package_tree(const Sandbox& sandbox, const std::string& folder,
+void package_tree(const TestMachine& sandbox, const std::string& folder,
                   const std::vector<std::pair<std::string, std::string>>& files, long mtime = FIXTURE_TIME) {
-  for (const auto& [name, bytes] : files) write_host_file(sandbox.work(folder + "/" + name), bytes, mtime);
+  for (const auto& [name, bytes] : files) write_file(sandbox.work(folder + "/" + name), bytes, mtime);
 }
 
 const std::vector<std::string> START_AND_FINISH = {"dialog 329", "click 259"};
@@ -113,66 +115,66 @@ TEST_F(InstallerE2E, StartupChecksEndWithTheirCodesAndTexts) {
   };
   for (const StartupCase& c : cases) {
     SCOPED_TRACE(c.label);
-    Sandbox sandbox(c.machine);
+    TestMachine sandbox{Furnished{c.machine}};
     package_tree(sandbox, "pkg", {{"a.txt", "a"}});
-    const std::string installer = sandbox.build_installer(description({tree("Files", "pkg")}));
+    const std::string installer = build_installer(sandbox, description({tree("Files", "pkg")}));
     if (c.earlier_install) sandbox.write("C:\\OS2\\DRIVERS\\PALORIN\\GRAPHICS.VDX", "driver");
-    RunOptions options;
+    PlayOptions options;
     options.env = c.env;
     options.script = c.message ? std::vector<std::string>{"box ok"} : std::vector<std::string>{"dialog 329", "click 258"};
-    const RunResult result = sandbox.run(installer, options);
+    const RunResult result = run_installer(sandbox, installer, options);
     EXPECT_EQ(result.exit_code, c.exit_code) << result.errors;
     EXPECT_EQ(result.transcript, c.message ? box(c.message) : "dialog 329\n") << result.errors;
   }
 }
 
 TEST_F(InstallerE2E, LevelBelowWarpFromARecordOfItsOwn) {
-  Sandbox sandbox({"--no-syslevel"});
+  TestMachine sandbox{Furnished{{"--no-syslevel"}}};
   std::string header(37, '\0'), record(128, '\0');
   header[33] = 37;
   record[3] = 0x2F;
   record.replace(7, 8, "XR02F000");
   sandbox.write("C:\\OS2\\INSTALL\\SYSLEVEL.OS2", header + record);
   package_tree(sandbox, "pkg", {{"a.txt", "a"}});
-  RunOptions options;
+  PlayOptions options;
   options.script = {"box ok"};
-  const RunResult result = sandbox.run(sandbox.build_installer(description({tree("Files", "pkg")})), options);
+  const RunResult result = run_installer(sandbox, build_installer(sandbox, description({tree("Files", "pkg")})), options);
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.transcript, box("OS/2 2.x is not supported!"));
 }
 
 TEST_F(InstallerE2E, PayloadFailuresEndTheStart) {
-  Sandbox sandbox;
-  RunOptions options;
+  TestMachine sandbox{Furnished{}};
+  PlayOptions options;
   options.script = {"box ok"};
 
-  RunResult result = sandbox.run(KX_TEST_STUB, options);  // a stub with no payload
+  RunResult result = run_installer(sandbox, KX_TEST_STUB, options);  // a stub with no payload
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.transcript, box("Could not find Selfinstaller header in executable."));
 
   const std::string unterminated = sandbox.work("unterminated");
-  write_host_file(unterminated, read_host_file(KX_TEST_STUB) + std::string("KELPAX-") + "HEADER" +
+  write_file(unterminated, read_file(KX_TEST_STUB) + std::string("KELPAX-") + "HEADER" +
                                     std::string(33000, 'x'));
   fs::permissions(unterminated, fs::perms::owner_all);
-  result = sandbox.run(unterminated, options);
+  result = run_installer(sandbox, unterminated, options);
   EXPECT_EQ(result.exit_code, 3);
   EXPECT_EQ(result.transcript, box("Could not load all required variables!"));
 
   package_tree(sandbox, "pkg", {{"a.txt", "a"}});
   options.argument0 = sandbox.work("no-such-dir/installer");
-  result = sandbox.run(sandbox.build_installer(description({tree("Files", "pkg")})), options);
+  result = run_installer(sandbox, build_installer(sandbox, description({tree("Files", "pkg")})), options);
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.transcript, box("Could not open SFX archive for reading!"));
 }
 
 TEST_F(InstallerE2E, PageThatCannotBeCreatedEndsTheRunNormally) {
-  Sandbox sandbox;
+  TestMachine sandbox{Furnished{}};
   package_tree(sandbox, "pkg", {{"a.txt", "a"}});
-  RunOptions options;
+  PlayOptions options;
   // Nothing is shown, so there is nothing to answer: the bare window model
   // (a response file must hold an action).
   options.env = {{"KX_TEST_NO_PAGE", "1"}, {"OS2_PM", "none"}, {"OS2_PM_SCRIPT", ""}};
-  const RunResult result = sandbox.run(sandbox.build_installer(description({tree("Files", "pkg")})), options);
+  const RunResult result = run_installer(sandbox, build_installer(sandbox, description({tree("Files", "pkg")})), options);
   EXPECT_EQ(result.exit_code, 0) << result.errors;
   EXPECT_EQ(result.transcript, "");
 }
@@ -180,14 +182,14 @@ TEST_F(InstallerE2E, PageThatCannotBeCreatedEndsTheRunNormally) {
 // ---- the worker's road -----------------------------------------------------------
 
 TEST_F(InstallerE2E, CompletedRunOnBootDriveD) {
-  Sandbox sandbox({"--boot", "D"});
+  TestMachine sandbox{Furnished{{"--boot", "D"}}};
   package_tree(sandbox, "pkg",
                {{"USERDIR/readme.txt", "read me\r\n"}, {"USERDIR/disk/setup.cmd", "rem\n"},
                 {"OS2/QRXHELP.SYS", "helper"}, {"OS2/DRIVERS/PALORIN/GRAPHICS.VDX", "driver"}});
-  const std::string installer = sandbox.build_installer(description({tree("Main", "pkg", true)}, "C:\\"));
-  RunOptions options;
+  const std::string installer = build_installer(sandbox, description({tree("Main", "pkg", true)}, "C:\\"));
+  PlayOptions options;
   options.script = START_AND_FINISH;
-  const RunResult result = sandbox.run(installer, options);
+  const RunResult result = run_installer(sandbox, installer, options);
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   EXPECT_EQ(result.transcript, "dialog 329\n");
   EXPECT_EQ(sandbox.read("D:\\QRX\\readme.txt"), "read me\r\n");
@@ -210,16 +212,16 @@ TEST_F(InstallerE2E, CompletedRunOnBootDriveD) {
   EXPECT_EQ(result.trace, "WM_INSTALL_DONE install_state=3 failure_kind=0 progress=9 backup=1 setup_out=0\n");
 }
 TEST_F(InstallerE2E, SetupCommandFileRunsAndIsAwaited) {
-  Sandbox sandbox;
+  TestMachine sandbox{Furnished{}};
   package_tree(sandbox, "pkg",
                {{"USERDIR/disk/setup.cmd",
                  "/* setup */\r\nparse arg mode .\r\ncall lineout 'SETUP.OUT', 'mode:' mode\r\n"
                  "call stream 'SETUP.OUT', 'C', 'CLOSE'\r\nexit 0\r\n"}});
-  const std::string installer = sandbox.build_installer(description({tree("Main", "pkg")}, "C:\\APPS\\PROD"));
-  RunOptions options;
+  const std::string installer = build_installer(sandbox, description({tree("Main", "pkg")}, "C:\\APPS\\PROD"));
+  PlayOptions options;
   options.script = START_AND_FINISH;
   options.env = {{"KX_TEST_ACTIVATE", "1"}};
-  const RunResult result = sandbox.run(installer, options);
+  const RunResult result = run_installer(sandbox, installer, options);
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   EXPECT_EQ(sandbox.read("C:\\QRX\\disk\\SETUP.OUT"), "mode: qrx\n");
   // The base path's folders are created and logged one level at a time.
@@ -234,12 +236,12 @@ TEST_F(InstallerE2E, SetupCommandFileRunsAndIsAwaited) {
 // The command processor starts, cannot find the file and ends with an error
 // code: like any script that fails, that shows no message and the run goes on.
 TEST_F(InstallerE2E, MissingSetupCommandFileShowsNoMessageAndTheRunGoesOn) {
-  Sandbox sandbox;
+  TestMachine sandbox{Furnished{}};
   package_tree(sandbox, "pkg", {{"USERDIR/readme.txt", "r"}});
-  RunOptions options;
+  PlayOptions options;
   options.script = START_AND_FINISH;
   options.env = {{"KX_TEST_ACTIVATE", "1"}};
-  const RunResult result = sandbox.run(sandbox.build_installer(description({tree("Main", "pkg")})), options);
+  const RunResult result = run_installer(sandbox, build_installer(sandbox, description({tree("Main", "pkg")})), options);
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   EXPECT_EQ(result.transcript, "dialog 329\n");
   EXPECT_NE(result.errors.find("SYS1041: The name "), std::string::npos) << result.errors;
@@ -247,12 +249,12 @@ TEST_F(InstallerE2E, MissingSetupCommandFileShowsNoMessageAndTheRunGoesOn) {
 }
 
 TEST_F(InstallerE2E, NoPackageSelected) {
-  Sandbox sandbox;
+  TestMachine sandbox{Furnished{}};
   package_tree(sandbox, "pkg", {{"a.txt", "a"}});
-  RunOptions options;
+  PlayOptions options;
   options.script = script({"box ok No packages selected"});
   options.env = {{"KX_TEST_PACKAGES", ""}};
-  const RunResult result = sandbox.run(sandbox.build_installer(description({tree("Files", "pkg")})), options);
+  const RunResult result = run_installer(sandbox, build_installer(sandbox, description({tree("Files", "pkg")})), options);
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   EXPECT_EQ(result.transcript, "dialog 329\n" + box("No packages selected for installation!"));
   EXPECT_FALSE(sandbox.exists("C:\\a.txt"));
@@ -261,12 +263,12 @@ TEST_F(InstallerE2E, NoPackageSelected) {
 }
 
 TEST_F(InstallerE2E, EarlierErrorGivesTheCorruptInstallerMessage) {
-  Sandbox sandbox;
+  TestMachine sandbox{Furnished{}};
   package_tree(sandbox, "pkg", {{"a.txt", "a"}});
-  RunOptions options;
+  PlayOptions options;
   options.script = script({"box ok early error", "box ok Error unpacking"});
   options.env = {{"KX_TEST_EARLY_ERROR", "1"}};
-  const RunResult result = sandbox.run(sandbox.build_installer(description({tree("Files", "pkg")})), options);
+  const RunResult result = run_installer(sandbox, build_installer(sandbox, description({tree("Files", "pkg")})), options);
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   EXPECT_EQ(result.transcript,
             "dialog 329\n" + box("early error") + box("Error unpacking files, Installer may be corrupt!"));
@@ -275,14 +277,14 @@ TEST_F(InstallerE2E, EarlierErrorGivesTheCorruptInstallerMessage) {
 }
 
 TEST_F(InstallerE2E, LogThatCannotBeOpenedEndsWithCodeOne) {
-  Sandbox sandbox;
+  TestMachine sandbox{Furnished{}};
   package_tree(sandbox, "pkg", {{"a.txt", "a"}});
-  const std::string installer = sandbox.build_installer(description({tree("Files", "pkg")}));
+  const std::string installer = build_installer(sandbox, description({tree("Files", "pkg")}));
   fs::remove_all(sandbox.host("C:\\OS2\\INSTALL"));
   sandbox.write("C:\\OS2\\INSTALL", "a file where the log folder belongs");
-  RunOptions options;
+  PlayOptions options;
   options.script = script({"box ok"});
-  const RunResult result = sandbox.run(installer, options);
+  const RunResult result = run_installer(sandbox, installer, options);
   EXPECT_EQ(result.exit_code, 1) << result.errors;
   EXPECT_EQ(result.transcript,
             "dialog 329\n" + box("Log file \"C:\\OS2\\INSTALL\\KXINST.LOG\" open failed! Installation aborted!"));
@@ -293,21 +295,21 @@ TEST_F(InstallerE2E, LogThatCannotBeOpenedEndsWithCodeOne) {
 TEST_F(InstallerE2E, RealSampleArchivesPackedWithKxpack) {
   const fs::path samples = fs::path(KX_SOURCE_DIR) / ".." / "shared" / "ace-samples";
   if (!fs::exists(samples / "method1.ace")) GTEST_SKIP() << "no sample archives at " << samples;
-  Sandbox sandbox;
-  const std::string installer = sandbox.build_installer(
+  TestMachine sandbox{Furnished{}};
+  const std::string installer = build_installer(sandbox, 
       description({ace("Plain", (samples / "method1.ace").string()),
                    ace("Solid", (samples / "method1-solid.ace").string())},
                   "C:\\SAMPLES"));
-  RunOptions options;
+  PlayOptions options;
   options.script = START_AND_FINISH;
-  const RunResult result = sandbox.run(installer, options);
+  const RunResult result = run_installer(sandbox, installer, options);
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   EXPECT_EQ(result.transcript, "dialog 329\n");
   for (const char* member : {"exe/test.exe", "jpg/test.jpg", "Tect.txt.txt"}) {
     std::string os2 = std::string("C:\\SAMPLES\\") + member;
     for (char& c : os2)
       if (c == '/') c = '\\';
-    EXPECT_TRUE(sandbox.read(os2) == read_host_file((samples / "expected" / member).string())) << member;
+    EXPECT_TRUE(sandbox.read(os2) == read_file((samples / "expected" / member).string())) << member;
   }
   EXPECT_EQ(sandbox.read(LOG),
             "[Veltrona Brightline]\r\n<Version>,7.0\r\n<Start>\r\n<NewDir>,C:\\SAMPLES\r\n"
@@ -337,15 +339,15 @@ TEST_F(InstallerE2E, NewerExistingFileAnswers) {
   };
   for (const Answer& answer : answers) {
     SCOPED_TRACE(answer.button);
-    Sandbox sandbox;
+    TestMachine sandbox{Furnished{}};
     package_tree(sandbox, "pkg",
                  {{"USERDIR/a.txt", "new a"}, {"USERDIR/b.txt", "new b"}, {"USERDIR/c.txt", "new c"}});
-    write_host_file(sandbox.host("C:\\QRX\\b.txt"), "old b", newer);
-    RunOptions options;
+    write_file(sandbox.host("C:\\QRX\\b.txt"), "old b", newer);
+    PlayOptions options;
     options.script = script({"dialog 269", std::string("click ") + answer.button});
     if (*answer.transcript_tail) options.script.push_back("box ok User aborted");
     const RunResult result =
-        sandbox.run(sandbox.build_installer(description({tree("Main", "pkg", true)})), options);
+        run_installer(sandbox, build_installer(sandbox, description({tree("Main", "pkg", true)})), options);
     ASSERT_EQ(result.exit_code, 0) << result.errors;
     EXPECT_EQ(result.transcript, std::string("dialog 329\ndialog 269\n") + answer.transcript_tail);
     EXPECT_EQ(sandbox.read("C:\\QRX\\b.txt"), answer.b_contents);
@@ -356,19 +358,19 @@ TEST_F(InstallerE2E, NewerExistingFileAnswers) {
 
 TEST_F(InstallerE2E, AllCarriesIntoTheNextPackage) {
   const long newer = FIXTURE_TIME + 86400;
-  Sandbox sandbox;
+  TestMachine sandbox{Furnished{}};
   package_tree(sandbox, "one", {{"USERDIR/a.txt", "new a"}, {"USERDIR/b.txt", "new b"}});
   package_tree(sandbox, "two", {{"USERDIR/c.txt", "new c"}});
-  write_host_file(sandbox.host("C:\\QRX\\a.txt"), "old a", newer);
-  write_host_file(sandbox.host("C:\\QRX\\b.txt"), "old b", newer);
-  write_host_file(sandbox.host("C:\\QRX\\c.txt"), "old c", newer);
+  write_file(sandbox.host("C:\\QRX\\a.txt"), "old a", newer);
+  write_file(sandbox.host("C:\\QRX\\b.txt"), "old b", newer);
+  write_file(sandbox.host("C:\\QRX\\c.txt"), "old c", newer);
   // Equal time stamps are not newer: no question for this one.
-  write_host_file(sandbox.host("C:\\QRX\\same.txt"), "old same", FIXTURE_TIME);
+  write_file(sandbox.host("C:\\QRX\\same.txt"), "old same", FIXTURE_TIME);
   package_tree(sandbox, "two", {{"USERDIR/same.txt", "new same"}});
-  RunOptions options;
+  PlayOptions options;
   options.script = script({"dialog 269", "click 268"});
   const RunResult result =
-      sandbox.run(sandbox.build_installer(description({tree("One", "one"), tree("Two", "two", true)})), options);
+      run_installer(sandbox, build_installer(sandbox, description({tree("One", "one"), tree("Two", "two", true)})), options);
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   EXPECT_EQ(result.transcript, "dialog 329\ndialog 269\n");
   for (const char* name : {"a", "b", "c", "same"})
@@ -376,13 +378,13 @@ TEST_F(InstallerE2E, AllCarriesIntoTheNextPackage) {
 }
 
 TEST_F(InstallerE2E, ExitBetweenTwoGivenMembers) {
-  Sandbox sandbox;
+  TestMachine sandbox{Furnished{}};
   package_tree(sandbox, "pkg", {{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}});
   package_tree(sandbox, "more", {{"d.txt", "d"}});
-  RunOptions options;
+  PlayOptions options;
   options.script = script({"message 0x1000 2", "click 258", "box ok User aborted"});
   const RunResult result =
-      sandbox.run(sandbox.build_installer(description({tree("Files", "pkg"), tree("More", "more")})), options);
+      run_installer(sandbox, build_installer(sandbox, description({tree("Files", "pkg"), tree("More", "more")})), options);
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   EXPECT_EQ(result.transcript, "dialog 329\n" + box("User aborted installation!"));
   EXPECT_TRUE(sandbox.exists("C:\\a.txt"));
@@ -396,17 +398,17 @@ TEST_F(InstallerE2E, ExitBetweenTwoGivenMembers) {
 }
 
 TEST_F(InstallerE2E, RemovalAfterAbortKeepsEarlierSections) {
-  Sandbox sandbox;
+  TestMachine sandbox{Furnished{}};
   package_tree(sandbox, "first", {{"keep1.txt", "k"}, {"keep2.txt", "k"}});
-  RunOptions complete;
+  PlayOptions complete;
   complete.script = START_AND_FINISH;
-  ASSERT_EQ(sandbox.run(sandbox.build_installer(description({tree("First", "first")})), complete).exit_code, 0);
+  ASSERT_EQ(run_installer(sandbox, build_installer(sandbox, description({tree("First", "first")})), complete).exit_code, 0);
 
   package_tree(sandbox, "second", {{"gone1.txt", "g"}, {"gone2.txt", "g"}, {"never.txt", "n"}});
-  RunOptions aborted;
+  PlayOptions aborted;
   aborted.script = script({"message 0x1000 2", "click 258", "box ok User aborted"});
   aborted.env = {{"KX_TEST_REMOVE", "1"}};
-  const RunResult result = sandbox.run(sandbox.build_installer(description({tree("Second", "second")})), aborted);
+  const RunResult result = run_installer(sandbox, build_installer(sandbox, description({tree("Second", "second")})), aborted);
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   EXPECT_TRUE(sandbox.exists("C:\\keep1.txt"));
   EXPECT_TRUE(sandbox.exists("C:\\keep2.txt"));
@@ -436,23 +438,23 @@ TEST_F(InstallerE2E, BasePathThatCannotBeEnteredStopsBeforeTheFirstFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    Sandbox sandbox;
+    TestMachine sandbox{Furnished{}};
     sandbox.write("C:\\PROD", "a file where the product's folder belongs");
     package_tree(sandbox, "pkg", {{"z.txt", "z"}, {"OS2/y.txt", "y"}});
     // kxpack refuses a base path the file layer cannot take, so the header
     // is given a short one and the long one is written into it afterwards
     // (the markers are searched, so everything behind may move).
     const std::string stand_in = "C:\\STANDIN";
-    const std::string installer = sandbox.build_installer(description({tree("Main", "pkg")}, stand_in));
-    std::string bytes = read_host_file(installer);
+    const std::string installer = build_installer(sandbox, description({tree("Main", "pkg")}, stand_in));
+    std::string bytes = read_file(installer);
     const size_t at = bytes.find(stand_in + "-");
     ASSERT_NE(at, std::string::npos);
     bytes.replace(at, stand_in.size(), c.base);
-    write_host_file(installer, bytes);
+    write_file(installer, bytes);
     fs::permissions(installer, fs::perms::owner_all);
-    RunOptions options;
+    PlayOptions options;
     options.script = script({"box ok cannot be used", "box ok User aborted"});
-    const RunResult result = sandbox.run(installer, options);
+    const RunResult result = run_installer(sandbox, installer, options);
     ASSERT_EQ(result.exit_code, 0) << result.errors;
     EXPECT_EQ(result.transcript, "dialog 329\n" +
                                      box("The installation directory \"" + c.base + "\" cannot be used: " +
@@ -468,22 +470,22 @@ TEST_F(InstallerE2E, BasePathThatCannotBeEnteredStopsBeforeTheFirstFile) {
 // ends before its members (here: it calls itself a later volume, so nothing
 // is extracted) is a failure on the abort path, never a completed package.
 TEST_F(InstallerE2E, PackageWalkEndingShortOfItsCountIsAnError) {
-  Sandbox sandbox;
+  TestMachine sandbox{Furnished{}};
   AceWriter writer;
   writer.add_bytes("first.txt", "first member", 12, 0x2B290000);
   const std::string archive = sandbox.work("volume.ace");
   ASSERT_EQ(writer.write(archive), 0) << writer.error();
-  std::string bytes = read_host_file(archive);
+  std::string bytes = read_file(archive);
   const size_t header = bytes.find("**ACE**") - 7;
   bytes[header + 17] = 1;  // volume number
   const size_t size = static_cast<uint8_t>(bytes[header + 2]) | static_cast<uint8_t>(bytes[header + 3]) << 8;
   const uint32_t crc = crc32_accumulate(ACE_CRC_INIT, bytes.data() + header + 4, size);
   bytes[header] = static_cast<char>(crc & 0xFF);
   bytes[header + 1] = static_cast<char>(crc >> 8 & 0xFF);
-  write_host_file(archive, bytes);
-  RunOptions options;
+  write_file(archive, bytes);
+  PlayOptions options;
   options.script = script({"box ok Invalid archive file", "box ok User aborted"});
-  const RunResult result = sandbox.run(sandbox.build_installer(description({ace("Files", archive)})), options);
+  const RunResult result = run_installer(sandbox, build_installer(sandbox, description({ace("Files", archive)})), options);
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   EXPECT_EQ(result.transcript,
             "dialog 329\n" + box("\nInvalid archive file: installer\n") + box("User aborted installation!"));
@@ -491,7 +493,7 @@ TEST_F(InstallerE2E, PackageWalkEndingShortOfItsCountIsAnError) {
 }
 
 TEST_F(InstallerE2E, CorruptedPayloadByte) {
-  Sandbox sandbox;
+  TestMachine sandbox{Furnished{}};
   AceWriteOptions stored;
   stored.store = true;
   AceWriter writer(stored);
@@ -499,16 +501,16 @@ TEST_F(InstallerE2E, CorruptedPayloadByte) {
   writer.add_bytes("second.txt", "second member", 13, 0x2B290000);
   const std::string archive = sandbox.work("stored.ace");
   ASSERT_EQ(writer.write(archive), 0) << writer.error();
-  const std::string installer = sandbox.build_installer(description({ace("Files", archive)}));
-  std::string bytes = read_host_file(installer);
+  const std::string installer = build_installer(sandbox, description({ace("Files", archive)}));
+  std::string bytes = read_file(installer);
   const size_t at = bytes.rfind("first member");
   ASSERT_NE(at, std::string::npos);
   bytes[at] = 'F';
-  write_host_file(installer, bytes);
+  write_file(installer, bytes);
   fs::permissions(installer, fs::perms::owner_all);
-  RunOptions options;
+  PlayOptions options;
   options.script = script({"box ok CRC check error", "box ok User aborted"});
-  const RunResult result = sandbox.run(installer, options);
+  const RunResult result = run_installer(sandbox, installer, options);
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   EXPECT_EQ(result.transcript, "dialog 329\n" + box("CRC check error!") + box("User aborted installation!"));
   EXPECT_EQ(sandbox.read("C:\\first.txt"), "First member");
@@ -516,14 +518,14 @@ TEST_F(InstallerE2E, CorruptedPayloadByte) {
 }
 
 TEST_F(InstallerE2E, WriteFailureFromAFileSizeLimit) {
-  Sandbox sandbox;
+  TestMachine sandbox{Furnished{}};
   std::string big(400000, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 5);
   package_tree(sandbox, "pkg", {{"big.bin", big}, {"small.txt", "s"}});
-  RunOptions options;
+  PlayOptions options;
   options.script = script({"box ok Write error", "box ok User aborted"});
   options.file_size_limit = 100000;
-  const RunResult result = sandbox.run(sandbox.build_installer(description({tree("Files", "pkg")})), options);
+  const RunResult result = run_installer(sandbox, build_installer(sandbox, description({tree("Files", "pkg")})), options);
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   EXPECT_EQ(result.transcript, "dialog 329\n" + box("\nWrite error\n") + box("User aborted installation!"));
   EXPECT_FALSE(sandbox.exists("C:\\big.bin"));
@@ -531,60 +533,18 @@ TEST_F(InstallerE2E, WriteFailureFromAFileSizeLimit) {
 }
 
 TEST_F(InstallerE2E, ParentFolderBlockedByAFile) {
-  Sandbox sandbox;
+  TestMachine sandbox{Furnished{}};
   package_tree(sandbox, "pkg", {{"USERDIR/a.txt", "a"}, {"z.txt", "z"}});
   sandbox.write("C:\\BLOCKED", "a file where a folder of the destination belongs");
-  RunOptions options;
+  PlayOptions options;
   options.script = script({"box ok Error while creating", "box ok User aborted"});
   options.env = {{"KX_TEST_USERPATH", "C:\\BLOCKED\\DEEP\\QRX"}};
   const RunResult result =
-      sandbox.run(sandbox.build_installer(description({tree("Main", "pkg", true)})), options);
+      run_installer(sandbox, build_installer(sandbox, description({tree("Main", "pkg", true)})), options);
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   // One box for the folder, no false CRC error for the member not written.
   EXPECT_EQ(result.transcript, "dialog 329\n" + box("Error while creating directory \"C:\\BLOCKED\\DEEP\".") +
                                    box("User aborted installation!"));
   EXPECT_FALSE(sandbox.exists("C:\\z.txt"));
-}
-// The demo product's two packages, installed with the driver activated.
-TEST_F(InstallerE2E, DemoProductInstalls) {
-  const fs::path demo = KX_DEMO_DIR;
-  if (!fs::exists(demo / "brightline.kxp") || !fs::exists(demo / "files" / "main"))
-    GTEST_SKIP() << "the demo product is not built at " << demo;
-  Sandbox sandbox;
-  RunOptions options;
-  options.script = START_AND_FINISH;
-  options.env = {{"KX_TEST_ACTIVATE", "1"}};
-  const RunResult result =
-      sandbox.run(sandbox.build_installer(read_host_file((demo / "brightline.kxp").string())), options);
-  ASSERT_EQ(result.exit_code, 0) << result.errors;
-  EXPECT_EQ(result.transcript, "dialog 329\n");
-
-  const std::string log = sandbox.read(LOG);
-  size_t files = 0;
-  for (const char* package : {"misc", "main"}) {
-    const fs::path top = demo / "files" / package;
-    for (const auto& entry : fs::recursive_directory_iterator(top)) {
-      if (!entry.is_regular_file()) continue;
-      std::string relative = fs::relative(entry.path(), top).string();
-      for (char& c : relative)
-        if (c == '/') c = '\\';
-      if (relative.rfind("USERDIR\\", 0) == 0) relative = "QRX" + relative.substr(7);
-      const std::string os2 = "C:\\" + relative;
-      SCOPED_TRACE(os2);
-      ++files;
-      ASSERT_TRUE(sandbox.read(os2) == read_host_file(entry.path().string()));
-      EXPECT_NE(log.find("<FileInst>," + os2 + "\r\n"), std::string::npos);
-      struct stat source, installed;
-      ASSERT_EQ(stat(entry.path().c_str(), &source), 0);
-      ASSERT_EQ(stat(sandbox.host(os2).c_str(), &installed), 0);
-      EXPECT_EQ(installed.st_mtime, source.st_mtime - source.st_mtime % 2);
-    }
-  }
-  size_t logged = 0;
-  for (size_t at = log.find("<FileInst>,"); at != std::string::npos; at = log.find("<FileInst>,", at + 1)) ++logged;
-  EXPECT_EQ(logged, files);
-  EXPECT_NE(sandbox.read("C:\\QRX\\disk\\SETUP.OUT").find("status: driver activated"), std::string::npos);
-  EXPECT_NE(result.trace.find("install_state=3 failure_kind=0"), std::string::npos) << result.trace;
-  EXPECT_NE(result.trace.find("setup_out=1"), std::string::npos) << result.trace;
 }
 }  // namespace

@@ -55,7 +55,7 @@ TEST(PmXvfb, SampleDialogClickedWithXdotool) {
     if (c.screenshot && have("import")) {
       mkdir(PM_SCREENSHOTS, 0755);
       std::string shot = std::string(PM_SCREENSHOTS) + "/" + c.screenshot;
-      EXPECT_EQ(system((env + "import -window root " + shot).c_str()), 0);
+      EXPECT_EQ(run_shell(env + "import -window root " + shot).exit_code, 0);
       struct stat st;
       EXPECT_EQ(stat(shot.c_str(), &st), 0);
     }
@@ -70,7 +70,7 @@ TEST(PmXvfb, SampleDialogClickedWithXdotool) {
     std::string act = c.x_units < 0 ? "windowfocus " + win + " key " + c.button
                                      : "mousemove --window " + win + " " + std::to_string(x_in) + " " +
                                            std::to_string(y_in) + " click 1";
-    EXPECT_EQ(system((env + "xdotool " + act).c_str()), 0);
+    EXPECT_EQ(run_shell(env + "xdotool " + act).exit_code, 0);
     int status = 0;
     for (int i = 0; i < 400 && waitpid(pid, &status, WNOHANG) == 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

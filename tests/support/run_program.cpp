@@ -16,19 +16,23 @@ namespace {
 // No run may hang a test: the child is killed after this many seconds.
 constexpr unsigned RUN_LIMIT_SECONDS = 120;
 
+// The caller's environment without DISPLAY (a window only where a test asks
+// for one), then the extra settings, a later one replacing an earlier one of
+// the same name.
 std::vector<std::string> environment(const std::vector<std::string>& extra, bool without_os2) {
   std::vector<std::string> env;
-  auto replaced = [&](const std::string& entry) {
-    const std::string name = entry.substr(0, entry.find('=') + 1);
-    if (name == "DISPLAY=") return true;  // a window only where a test asks for one
-    if (without_os2 && name.rfind("OS2_", 0) == 0) return true;
-    for (const std::string& e : extra)
-      if (e.compare(0, name.size(), name) == 0) return true;
-    return false;
+  auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=') + 1); };
+  auto set = [&](const std::string& entry) {
+    const std::string name = name_of(entry);
+    std::erase_if(env, [&](const std::string& e) { return name_of(e) == name; });
+    env.push_back(entry);
   };
-  for (char** entry = environ; *entry != nullptr; ++entry)
-    if (!replaced(*entry)) env.push_back(*entry);
-  env.insert(env.end(), extra.begin(), extra.end());
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string name = name_of(*entry);
+    if (name == "DISPLAY=" || (without_os2 && name.rfind("OS2_", 0) == 0)) continue;
+    env.push_back(*entry);
+  }
+  for (const std::string& e : extra) set(e);
   return env;
 }
 
@@ -92,6 +96,8 @@ ProgramRun run_program(const std::vector<std::string>& argv, const RunOptions& o
 ProgramRun run_shell(const std::string& command, const RunOptions& options) {
   return run_program({"/bin/sh", "-c", command}, options);
 }
+
+std::vector<std::string> program_environment(const std::vector<std::string>& env) { return environment(env, false); }
 
 std::string shell_quoted(const std::string& text) {
   std::string out = "'";

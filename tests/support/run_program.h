@@ -9,7 +9,7 @@
 #include <vector>
 
 struct RunOptions {
-  std::vector<std::string> env;  // "NAME=value", replacing a setting of the same name
+  std::vector<std::string> env;  // "NAME=value", replacing a setting of the same name (later ones win)
   std::string argument0;         // argv[0] when not the program's path
   long file_size_limit = 0;      // RLIMIT_FSIZE in bytes, 0 for none
   bool errors_apart = false;     // standard error into ProgramRun::errors, not into output
@@ -33,6 +33,10 @@ pid_t start_program(const std::vector<std::string>& argv, const RunOptions& opti
                     const std::string& errors_path = "");
 // Waits for a started program: its exit code, 128 + signal, or -1.
 int wait_program(pid_t pid);
+
+// The environment run_program gives a program for these settings, for a
+// test that must start it by hand (to read its output as it comes).
+std::vector<std::string> program_environment(const std::vector<std::string>& env);
 
 // Quotes a word for the shell.
 std::string shell_quoted(const std::string& text);

@@ -43,6 +43,8 @@ TestMachine::TestMachine(char boot, const std::string& drives) {
   drive(boot);
 }
 
+TestMachine::TestMachine(const Furnished& furnished) : TestMachine() { furnish(furnished.options); }
+
 TestMachine::~TestMachine() {
   for (const std::string& name : owned_names()) unsetenv(name.c_str());
   for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);

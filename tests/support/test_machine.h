@@ -12,11 +12,19 @@
 
 #include "temp_folder.h"
 
+// Options of scripts/make-sandbox.sh for a machine furnished as an installed
+// system, e.g. {"--boot", "D"}.
+struct Furnished {
+  std::vector<std::string> options;
+};
+
 class TestMachine {
  public:
   // boot is the boot drive (OS2_BOOT_DRIVE); its folder is made with those
   // of the drives named.
   explicit TestMachine(char boot = 'C', const std::string& drives = "CD");
+  // A machine with drives C: and D: that furnish() has furnished.
+  explicit TestMachine(const Furnished& furnished);
   ~TestMachine();
   TestMachine(const TestMachine&) = delete;
   TestMachine& operator=(const TestMachine&) = delete;

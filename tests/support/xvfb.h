@@ -8,21 +8,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
+
+#include "run_program.h"
 
 namespace xvfb_support {
 
-inline bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+inline bool have(const char* tool) { return run_shell(std::string("command -v ") + tool).exit_code == 0; }
 
+// A command line's standard output without its trailing blanks and newlines.
 inline std::string capture(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    pclose(pipe);
-  }
+  RunOptions options;
+  options.errors_apart = true;
+  std::string out = run_shell(command, options).output;
   while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
   return out;
 }

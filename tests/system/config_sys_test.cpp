@@ -1,6 +1,8 @@
 // CONFIG.SYS editing: the resulting file and the install-log lines for the
 // header fields 10, 8 and 9, and the cases where the file stays untouched.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -78,6 +80,9 @@ struct EditCase {
   std::string after;
   std::string log;
 };
+
+// Cases show by name in test output.
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string LONG_LINE = "REM " + std::string(10000, 'x');
 

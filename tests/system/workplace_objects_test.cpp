@@ -2,6 +2,8 @@
 // the log lines, and the objects that end up in the object store.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <vector>
 
@@ -23,6 +25,9 @@ struct SetupCase {
   Builder build;
   std::vector<std::string> setups;  // one per record, in order
 };
+
+// Cases show by name in test output.
+void PrintTo(const SetupCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<std::string> setups_of(const SetupCase& c) {
   char* substituted = substitute_variables(c.field);

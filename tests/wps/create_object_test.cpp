@@ -1,6 +1,8 @@
 // WinCreateObject: the object store on the boot drive, locations, object ids
 // and the .desktop files written for programs, shadows and URL objects.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -44,6 +46,9 @@ struct LocationCase {
   const char* location;
   bool created;
 };
+
+// Cases show by name in test output.
+void PrintTo(const LocationCase& c, std::ostream* os) { *os << c.name; }
 
 const LocationCase LOCATION_CASES[] = {
     {"DesktopId", "<WP_DESKTOP>", true},
@@ -161,7 +166,7 @@ TEST_F(CreateObjectTest, UnknownClassOrMissingUrlCreatesNothing) {
 // Every kind of file the store writes must be accepted by the freedesktop
 // validator, whatever the setup strings hold.
 TEST_F(CreateObjectTest, DesktopFilesPassTheValidator) {
-  if (system("command -v desktop-file-validate >/dev/null 2>&1") != 0)
+  if (run_shell("command -v desktop-file-validate").exit_code != 0)
     GTEST_SKIP() << "desktop-file-validate is not installed (Debian package desktop-file-utils)";
   ASSERT_NE(WinCreateObject("WPProgram", "Hardware^Report",
                             "EXENAME=cmd.exe;STARTUPDIR=C:\\QRX;PARAMETERS=/c (VXREPORT.EXE > vxreport.out & start /f "

@@ -1,5 +1,7 @@
 // os2-launch: what it runs for a program object, and what it refuses.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <sys/stat.h>
 
 #include "launch_plan.h"
@@ -37,6 +39,9 @@ struct RefusalCase {
   int exit_code;
   const char* says;
 };
+
+// Cases show by name in test output.
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 const RefusalCase REFUSALS[] = {
     {"Os2CommandProcessor", "C:\\QRX", "cmd.exe", LAUNCH_CANNOT_RUN, "it is an OS/2 program"},
