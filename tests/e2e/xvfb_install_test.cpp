@@ -309,7 +309,7 @@ TEST(RealWindow, KeyboardOnlyInstallations) {
     EXPECT_NE(transcript.find("box \"Do you wish to delete the files that were already copied?\" -> no"),
               std::string::npos)
         << transcript;
-    const auto sections = machine.log_sections();
+    const auto sections = log_sections(machine);
     ASSERT_EQ(sections.size(), 1u);
     const std::string& log = sections[0];
     EXPECT_EQ(log.find("<Removed>"), std::string::npos) << log;
