@@ -64,9 +64,9 @@ TEST(AbortInstall, ExitThenNoKeepsTheFilesAndTheFinishPageEndsTheLog) {
 TEST(AbortInstall, FinishPageTellsTheInstallationDidNotComplete) {
   for (const char* answer : {"yes", "no"}) {
     SCOPED_TRACE(answer);
-    Sandbox machine;
-    const std::string marker = (machine.root() / "rebooted").string();
-    const InstallerRun run = machine.run(EXIT_DURING_INSTALL + "box " + answer +
+    TestMachine machine{Furnished{}};
+    const std::string marker = machine.root() + "/rebooted";
+    const ScriptedRun run = run_demo(machine, EXIT_DURING_INSTALL + "box " + answer +
                                              " Do you wish to delete the files that were already copied?\n"
                                              "dialog 341\n"
                                              "wait 349 Installation Not Completed\n"

@@ -146,12 +146,12 @@ TEST(ExpressInstall, RebootNowThatCannotRestartSaysSo) {
   const std::vector<std::string> cases[] = {{}, {"OS2_REBOOT=false"}};
   for (const auto& settings : cases) {
     SCOPED_TRACE(settings.empty() ? "no restart device" : settings[0]);
-    Sandbox machine;
+    TestMachine machine{Furnished{}};
     std::string script = std::string(TO_INSTALL_TYPE) + "click 371\n" + INSTALL_AND_FINISH;
     script.replace(script.find("check 368 on\n"), 13, "wait 356 is now complete\n");
-    const InstallerRun run = machine.run(script + "box ok The system could not be restarted.\n", settings);
+    const ScriptedRun run = run_demo(machine, script + "box ok The system could not be restarted.\n", settings);
     ASSERT_EQ(run.exit_code, 0) << run.output << run.transcript;
-    const auto sections = machine.log_sections();
+    const auto sections = log_sections(machine);
     ASSERT_EQ(sections.size(), 1u);
     EXPECT_EQ(sections[0].substr(sections[0].size() - 7), "<End>\r\n");
   }
