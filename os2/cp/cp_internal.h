@@ -77,7 +77,7 @@ bool fdate_to_time(FDATE d, FTIME tm, time_t& t);
 // Copies attributes and the creation time from one host file to another.
 void copy_os2_metadata(const std::string& from, const std::string& to);
 
-// ---- Memory that DosFreeMem accepts (memory.cpp) ----
+// ---- Memory that DosFreeMem accepts (modules_memory.cpp) ----
 void* alloc_tracked(size_t size);
 
 // ---- Queues (queues.cpp) ----

@@ -146,7 +146,7 @@ bool pm_fltk_start() {
             "Set DISPLAY to a running X server, or OS2_PM_SCRIPT=FILE to play a response file.\n",
             getenv("DISPLAY") ? getenv("DISPLAY") : "");
     fflush(nullptr);
-    _exit(69);
+    _exit(kExitNoDisplay);
   }
   fl_open_display(d);
   tops = new std::map<HWND, PmTopWindow*>;

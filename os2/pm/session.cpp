@@ -15,9 +15,6 @@ namespace {
 std::mutex transcript_lock;
 FILE* transcript_file = nullptr;
 
-// Exit codes of the session itself.
-constexpr int kExitNoDisplay = 69;
-
 [[noreturn]] void no_display(const char* why) {
   fprintf(stderr,
           "%s\n"

@@ -1,5 +1,5 @@
 // installer-test-stub: the installer's entry and worker behind a stand-in
-// wizard of one page (template 329), until the wizard's own pages are used.
+// wizard of one page (template 329), so that a test drives the worker alone.
 // The page has the progress page's status text 358, "Start Install" 259 and
 // "Exit Installation" 258. Settings come from the environment:
 //   KX_TEST_PACKAGES  packages to select, e.g. "0,1" ("" selects none;
