@@ -5,9 +5,7 @@
 #include "ace2_commands.h"
 #include "archive_session.h"
 
-#ifdef ACETOOL_HAVE_CREATE
 int acetool_create(int argc, char** argv);
-#endif
 
 namespace {
 
@@ -81,14 +79,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(command, "list") == 0) return acetool_list(argc - 1, argv + 1);
   if (std::strcmp(command, "test") == 0) return acetool_test(argc - 1, argv + 1);
   if (std::strcmp(command, "extract") == 0) return acetool_extract(argc - 1, argv + 1);
-  if (std::strcmp(command, "create") == 0) {
-#ifdef ACETOOL_HAVE_CREATE
-    return acetool_create(argc - 1, argv + 1);
-#else
-    std::fprintf(stderr, "acetool: create is not built into this acetool\n");
-    return ACETOOL_UNREADABLE;
-#endif
-  }
+  if (std::strcmp(command, "create") == 0) return acetool_create(argc - 1, argv + 1);
   std::fprintf(stderr, "acetool: unknown command %s\n\n%s", command, kUsage);
   return ACETOOL_UNREADABLE;
 }
