@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "cp850.h"
 #include "cp_internal.h"
 
 namespace os2cp {
@@ -103,24 +104,27 @@ APIRET collect(const char* wanted, ULONG filter, Search& s) {
   }
   DIR* d = opendir(dir.c_str());
   if (!d) return ERROR_PATH_NOT_FOUND;
+  // Names in code page 850; a host name it cannot hold has no OS/2 name
+  // and is not listed.
   std::vector<std::string> listed;
+  std::string cp850;
   while (dirent* e = readdir(d)) {
     if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-    if (std::strlen(e->d_name) >= CCHMAXPATHCOMP) continue;
-    listed.push_back(e->d_name);
+    if (!utf8_to_cp850(e->d_name, &cp850) || cp850.size() >= CCHMAXPATHCOMP) continue;
+    listed.push_back(cp850);
   }
   closedir(d);
   // HPFS keeps names sorted without regard to case.
   std::sort(listed.begin(), listed.end(), [](const std::string& a, const std::string& b) {
     std::string x = a, y = b;
-    for (char& c : x) c = (char)std::tolower((unsigned char)c);
-    for (char& c : y) c = (char)std::tolower((unsigned char)c);
+    for (char& c : x) c = (char)cp850_upper((unsigned char)c);
+    for (char& c : y) c = (char)cp850_upper((unsigned char)c);
     return x != y ? x < y : a < b;
   });
   names.insert(names.end(), listed.begin(), listed.end());
   for (const std::string& n : names) {
     if (!wildcard_match(pattern.c_str(), n.c_str())) continue;
-    std::string host = dir + "/" + n;
+    std::string host = dir + "/" + cp850_to_utf8(n);
     struct stat st;
     if (stat(host.c_str(), &st) != 0) continue;  // a dangling link
     FoundEntry fe;

@@ -1,5 +1,6 @@
 // Translation of OS/2 paths (drive letter, backslashes, per-drive current
-// directory, names without regard to case) into host paths.
+// directory, names without regard to case, code page 850) into host paths
+// (UTF-8).
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -12,6 +13,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "cp850.h"
 #include "cp_internal.h"
 
 namespace os2cp {
@@ -23,23 +25,26 @@ constexpr size_t kMaxInput = 4096;
 
 bool is_sep(char c) { return c == '\\' || c == '/'; }
 
-
-// Finds an entry of a host folder by name: exact spelling first, then the
-// first (in byte order) that differs only in letter case.
-bool lookup(const std::string& dir, const std::string& name, std::string& found) {
+// Finds an entry of a host folder by its OS/2 name (code page 850; on the
+// host the names are UTF-8): exact spelling first, then the first (in byte
+// order) that differs only in letter case. Host names code page 850 cannot
+// hold are not reachable from the OS/2 side.
+bool lookup(const std::string& dir, const std::string& name, std::string& found_host) {
   struct stat st;
-  std::string exact = dir + "/" + name;
-  if (lstat(exact.c_str(), &st) == 0) {
-    found = name;
+  const std::string host_name = cp850_to_utf8(name);
+  if (lstat((dir + "/" + host_name).c_str(), &st) == 0) {
+    found_host = host_name;
     return true;
   }
   DIR* d = opendir(dir.c_str());
   if (!d) return false;
   bool hit = false;
+  std::string cp850;
   while (dirent* e = readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    if (names_equal_nocase(e->d_name, name) && (!hit || std::string(e->d_name) < found)) {
-      found = e->d_name;
+    if (!utf8_to_cp850(e->d_name, &cp850)) continue;
+    if (cp850_equal_nocase(cp850, name) && (!hit || std::string(e->d_name) < found_host)) {
+      found_host = e->d_name;
       hit = true;
     }
   }
@@ -60,9 +65,10 @@ bool link_stays_inside(const std::string& host, const std::string& root) {
   return inside_folder(target, folder);
 }
 
+// Host path of the first n OS/2 names below root.
 std::string join(const std::string& root, const std::vector<std::string>& parts, size_t n) {
   std::string out = root;
-  for (size_t i = 0; i < n && i < parts.size(); ++i) out += "/" + parts[i];
+  for (size_t i = 0; i < n && i < parts.size(); ++i) out += "/" + cp850_to_utf8(parts[i]);
   return out;
 }
 
@@ -79,12 +85,7 @@ std::string full(int drive, const std::vector<std::string>& parts) {
 
 }  // namespace
 
-bool names_equal_nocase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
-  return true;
-}
+bool names_equal_nocase(const std::string& a, const std::string& b) { return cp850_equal_nocase(a, b); }
 
 std::string ResolvedPath::host_parent() const {
   return given.empty() ? root : join(root, actual, actual.size() - 1);
@@ -171,17 +172,17 @@ int resolve_path(const char* os2_path, ResolvedPath& out, int flags) {
                  !link_stays_inside(host + "/" + found, out.root)) {
         // Never followed: a directory on the way is missing, a last
         // component is free to be created (in place of the link).
-        out.actual[i] = found;
+        utf8_to_cp850(found, &out.actual[i]);  // found through that conversion
         out.link_out = last;
         alive = false;
       } else {
-        out.actual[i] = found;
+        utf8_to_cp850(found, &out.actual[i]);
         out.existing = i + 1;
       }
     } else {
       alive = false;
     }
-    host += "/" + out.actual[i];
+    host += "/" + cp850_to_utf8(out.actual[i]);
     if (!last) {
       struct stat st;
       if (!alive || stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -228,7 +229,7 @@ bool wildcard_match(const char* p, const char* n) {
       ++p;
       continue;
     }
-    if (std::tolower((unsigned char)*p) != std::tolower((unsigned char)*n)) return false;
+    if (cp850_upper((unsigned char)*p) != cp850_upper((unsigned char)*n)) return false;
     ++p;
     ++n;
   }
@@ -282,7 +283,8 @@ int os2_path_from_host(const char* host_path, std::string& os2_path) {
     }
   }
   if (!best) return ERROR_PATH_NOT_FOUND;
-  std::string rest = h.substr(best_root.size());
+  std::string rest;
+  if (!utf8_to_cp850(h.substr(best_root.size()), &rest)) return ERROR_INVALID_NAME;  // no OS/2 name for it
   std::string out;
   out += char('A' + best - 1);
   out += ':';

@@ -1,8 +1,8 @@
 #include "desktop_entry.h"
 
-#include <iconv.h>
-
 #include <cstring>
+
+#include "cp850.h"
 
 std::string desktop_escape_value(const std::string& text) {
   std::string out;
@@ -19,62 +19,7 @@ std::string desktop_escape_value(const std::string& text) {
   return out;
 }
 
-namespace {
-
-bool is_valid_utf8(const std::string& text) {
-  size_t i = 0;
-  const size_t n = text.size();
-  while (i < n) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t extra;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3;
-    } else {
-      return false;
-    }
-    if (i + extra >= n) return false;
-    for (size_t k = 1; k <= extra; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
-}  // namespace
-
-std::string text_to_utf8(const std::string& text) {
-  if (is_valid_utf8(text)) return text;
-  iconv_t cd = iconv_open("UTF-8", "CP850");
-  std::string out;
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    // No converter: keep ASCII, mark the rest as unknown.
-    for (char c : text) out += (static_cast<unsigned char>(c) < 0x80) ? std::string(1, c) : "\xEF\xBF\xBD";
-    return out;
-  }
-  std::string in = text;
-  char* inp = in.data();
-  size_t inleft = in.size();
-  out.resize(in.size() * 4 + 4);
-  char* outp = out.data();
-  size_t outleft = out.size();
-  while (inleft > 0) {
-    if (iconv(cd, &inp, &inleft, &outp, &outleft) == static_cast<size_t>(-1)) {
-      // Every byte has a meaning in code page 850; skip one defensively.
-      ++inp;
-      --inleft;
-    }
-  }
-  iconv_close(cd);
-  out.resize(out.size() - outleft);
-  return out;
-}
+std::string text_to_utf8(const std::string& text) { return cp850_to_utf8(text); }
 
 std::string desktop_title(const std::string& title) {
   std::string t = text_to_utf8(title);

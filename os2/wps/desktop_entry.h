@@ -25,7 +25,7 @@ std::string desktop_exec_value(const std::vector<std::string>& argv);
 // percent-encoded.
 std::string file_url(const std::string& host_path);
 
-// Text as UTF-8: unchanged when it is valid UTF-8, else read as code page 850.
+// A text of the OS/2 side (code page 850) as UTF-8.
 std::string text_to_utf8(const std::string& text);
 
 struct DesktopEntry {

@@ -32,7 +32,8 @@ TEST(DesktopExec, CaretInTitleIsALineBreak) {
 
 TEST(DesktopExec, CodePage850TitleBecomesUtf8) {
   EXPECT_EQ(text_to_utf8("Gr\x81\xE1" "e"), "Gr\xC3\xBC\xC3\x9F" "e");
-  EXPECT_EQ(text_to_utf8("caf\xC3\xA9"), "caf\xC3\xA9");  // already UTF-8
+  // Bytes that happen to form UTF-8 are still code page 850 characters.
+  EXPECT_EQ(text_to_utf8("caf\xC3\xA9"), "caf\xE2\x94\x9C\xC2\xAE");
 }
 
 TEST(DesktopExec, FileUrlEncodesBlanksAndSymbols) {
