@@ -17,9 +17,12 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP dlgproc, HMODULE, ULONG id, PVOID
     return 0;
   }
   const char* dlgfont = t->pszFont ? t->pszFont : kDefaultDialogFont;
+  // The template places its controls in the area below the title bar, so
+  // the title bar is added on top: no control starts out hidden under it.
+  const LONG title = (t->flCreateFlags & FCF_TITLEBAR) ? kPmTitleBar : 0;
   HWND frame = pm_create_window(parent, WC_FRAME, t->pszTitle, t->flStyle & ~WS_VISIBLE,
                                 PmDlgUnitsToPixelsX(t->x), PmDlgUnitsToPixelsY(t->y), PmDlgUnitsToPixelsX(t->cx),
-                                PmDlgUnitsToPixelsY(t->cy), owner, id, nullptr, dlgfont);
+                                PmDlgUnitsToPixelsY(t->cy) + title, owner, id, nullptr, dlgfont);
   if (!frame) return 0;
   {
     PmLock lk(pm().lock);

@@ -22,6 +22,9 @@ std::atomic<bool> started{false};
 std::atomic<bool> parking{false};
 // Held by the main thread whenever it is inside FLTK; an exiting thread takes
 // it for good so that FLTK is never used while the process winds down.
+// Locks are taken in one order only: this one, FLTK's (Fl::lock), the
+// window model's. FLTK's lock is held only inside FLTK, never while the
+// main thread runs PM code that takes the model's lock on its own.
 std::mutex* render_lock = new std::mutex;
 
 bool on_main() { return pm_gettid() == getpid(); }
@@ -47,7 +50,6 @@ void sync_window_locked(PmWindow* f, PmTopWindow*& tw) {
     tw->is_msgbox = f->is_msgbox;
     if (f->box) {
       tw->box_style = f->box->style;
-      tw->box_text = pm_fltk_utf8(f->box->text);
       if (f->box->style & MB_SYSTEMMODAL) tw->set_modal();
     }
   }
@@ -56,6 +58,11 @@ void sync_window_locked(PmWindow* f, PmTopWindow*& tw) {
     tw->focus = f->focus;
     tw->top = top;
     tw->border = border;
+    tw->title = f->cy - border - top;
+    if (((f->style & FS_SIZEBORDER) || (f->frame_flags & FCF_SIZEBORDER)) && !tw->sizeable) {
+      tw->sizeable = true;
+      tw->size_range(40, 20);  // the window manager may size it; the model places the controls
+    }
     tw->label_text = pm_fltk_utf8(f->text);
     tw->label(tw->label_text.c_str());
     // The window icon (WM_SETICON); the window manager takes it when shown.
@@ -63,7 +70,7 @@ void sync_window_locked(PmWindow* f, PmTopWindow*& tw) {
       tw->icon_shown = f->icon;
       if (Fl_RGB_Image* img = pm_fltk_pointer_image(f->icon)) tw->icon(img);
     }
-    if (tw->x() != x || tw->y() != y || tw->w() != w || tw->h() != h) tw->resize(x, y, w, h);
+    if (tw->x() != x || tw->y() != y || tw->w() != w || tw->h() != h) tw->place(x, y, w, h);
   }
   // Controls: create, update, drop.
   std::map<HWND, bool> alive;
@@ -150,7 +157,7 @@ bool pm_fltk_start() {
   }
   fl_open_display(d);
   tops = new std::map<HWND, PmTopWindow*>;
-  Fl::lock();  // enables Fl::awake from other threads
+  Fl::lock();  // enables Fl::awake from other threads; released below
   Fl::scheme("none");
   Fl::background(204, 204, 204);
   Fl::visible_focus(1);
@@ -162,6 +169,7 @@ bool pm_fltk_start() {
     pm().screen_cy = Fl::h();
   }
   started = true;
+  Fl::unlock();
   return true;
 }
 
@@ -182,11 +190,13 @@ void pm_fltk_wait() {
     rl.unlock();
     park();
   }
+  Fl::lock();
   awake_pending = false;
   sync_all();
   Fl::wait(1e20);
   awake_pending = false;
   sync_all();
+  Fl::unlock();
 }
 
 void pm_fltk_stop() {

@@ -2,6 +2,7 @@
 #include "fltk_widgets.h"
 
 #include <FL/Fl.H>
+#include <FL/fl_ask.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Choice.H>
@@ -12,11 +13,14 @@
 #include <FL/Fl_Text_Display.H>
 #include <FL/fl_draw.H>
 
+#include <climits>
 #include <cstring>
 #include <tuple>
 #include <vector>
 
+#include "cp850.h"
 #include "pm_resources.h"
+#include "text_layout.h"
 
 namespace {
 
@@ -92,6 +96,7 @@ class StaticWidget : public Fl_Widget, public PmControlView {
   StaticWidget(HWND hwnd, int x, int y, int w, int h) : Fl_Widget(x, y, w, h), PmControlView(hwnd) {}
   void sync(const PmWindow* w) override {
     text = pm_fltk_utf8(w->text);
+    raw = w->text;
     font = w->font;
     style = w->style;
     active = w->enabled;
@@ -127,17 +132,33 @@ class StaticWidget : public Fl_Widget, public PmControlView {
         if (image) image->draw(x(), y() + h() - image->h());  // anchored at the lower left, as PM draws it
         break;
       default: {
-        Fl_Align a = FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_CLIP;
-        a |= (style & DT_CENTER) ? 0 : (style & DT_RIGHT) ? FL_ALIGN_RIGHT : FL_ALIGN_LEFT;
-        if (style & DT_VCENTER) a &= ~FL_ALIGN_TOP;
-        if (style & DT_WORDBREAK) a |= FL_ALIGN_WRAP;
+        // Lines set as the stand-in font's metrics say, so that what fits
+        // by the check fits on the screen.
+        const PmFontMetrics m = pm_font_metrics(font);
+        const std::vector<std::string> lines = pm_fltk_text_lines(font, style, raw, w());
+        int top = y();
+        const int height = (int)lines.size() * m.line_spacing;
+        if (style & DT_VCENTER)
+          top = y() + (h() - height) / 2;
+        else if (style & DT_BOTTOM)
+          top = y() + h() - height;
         fl_color(active ? FL_BLACK : fl_inactive(FL_BLACK));
-        fl_draw(text.c_str(), x(), y(), w(), h(), a, nullptr, 0);
+        for (const std::string& cp850 : lines) {
+          const std::string line = pm_fltk_utf8(cp850);
+          const int lw = (int)fl_width(line.c_str());
+          int left = x();
+          if (style & DT_CENTER)
+            left = x() + (w() - lw) / 2;
+          else if (style & DT_RIGHT)
+            left = x() + w() - lw;
+          fl_draw(line.c_str(), left, top + m.line_spacing - fl_descent());
+          top += m.line_spacing;
+        }
       }
     }
     fl_pop_clip();
   }
-  std::string text, font;
+  std::string text, raw, font;  // text as UTF-8 and as the model holds it
   ULONG style = 0;
   bool active = true;
   Fl_RGB_Image* image = nullptr;
@@ -199,29 +220,47 @@ class EntryWidget : public Fl_Input, public PmControlView {
  public:
   EntryWidget(HWND h, int x, int y, int w, int hh) : Fl_Input(x, y, w, hh), PmControlView(h) {
     when(FL_WHEN_CHANGED);
-    callback([](Fl_Widget* w, void*) {
-      auto* e = (EntryWidget*)w;
-      pm_input_text(e->hwnd, e->value());
-    });
+    callback([](Fl_Widget* w, void*) { ((EntryWidget*)w)->typed(); });
     box(FL_DOWN_BOX);
   }
   void sync(const PmWindow* w) override {
     const Font f = font_of(w);
     textfont(f.face);
     textsize(f.size);
-    maximum_size((int)w->text_limit);
+    // The limit counts code page 850 characters, up to three UTF-8 bytes
+    // each; typed() holds the text to it.
+    limit = w->text_limit;
+    maximum_size((int)w->text_limit * 3);
     // Only the program's own changes are copied: typing is not undone by
     // the model catching up.
     if (w->text != last_model) {
       last_model = w->text;
       const std::string text = pm_fltk_utf8(w->text);
       if (text != value()) value(text.c_str());
+      accepted = text;
     }
   }
   // Editing keys stay in the field.
   bool keeps_key(int key, int) const override {
     return key == ' ' || key == FL_Left || key == FL_Right || key == FL_Home || key == FL_End;
   }
+  // Typed text reaches the model in code page 850. A character it cannot
+  // hold, or one beyond the text limit, is refused with a beep and the text
+  // stays as it was.
+  void typed() {
+    std::string cp850;
+    if (!utf8_to_cp850(value(), &cp850) || cp850.size() > limit) {
+      fl_beep();
+      const int at = std::min(position(), (int)accepted.size());
+      value(accepted.c_str());
+      position(at);
+      return;
+    }
+    accepted = value();
+    pm_input_text(hwnd, cp850);
+  }
+  size_t limit = 32;
+  std::string accepted;  // the text last passed on, UTF-8
   std::string last_model = "\x01";
 };
 
@@ -405,7 +444,9 @@ Fl_RGB_Image* pm_fltk_pointer_image(HPOINTER p) {
   return p >= kPmPointerBase ? resource_image(RT_POINTER, p - kPmPointerBase) : nullptr;
 }
 
-// WarpSans is a narrow sans serif; the nearest common faces stand in for it.
+// WarpSans is a narrow sans serif: Nimbus Sans Narrow (fonts-urw-base35)
+// stands in for it, and its bold face for System Proportional, whose
+// average character at 13 pixels is the 6 pixels the dialog units assume.
 constexpr Fl_Font kWarpSans = FL_FREE_FONT, kWarpSansBold = FL_FREE_FONT + 1;
 
 void pm_fltk_fonts() {
@@ -414,40 +455,21 @@ void pm_fltk_fonts() {
 }
 
 void pm_fltk_font(const std::string& name, int* face, int* size) {
-  int points = atoi(name.c_str());
-  if (points <= 0) points = 9;
-  *size = points * 4 / 3;  // points at 96 dots per inch
-  bool bold = name.find("Bold") != std::string::npos || name.find("System") != std::string::npos;
-  *face = bold ? kWarpSansBold : kWarpSans;
+  const PmFontMetrics m = pm_font_metrics(name);
+  *size = m.pixels;
+  *face = m.bold ? kWarpSansBold : kWarpSans;
 }
 
-std::string pm_fltk_utf8(const std::string& in) {
-  // The upper half of code page 850.
-  static const char16_t cp850[128] = {
-      0xC7, 0xFC, 0xE9, 0xE2, 0xE4, 0xE0, 0xE5, 0xE7, 0xEA, 0xEB, 0xE8, 0xEF, 0xEE, 0xEC, 0xC4, 0xC5,
-      0xC9, 0xE6, 0xC6, 0xF4, 0xF6, 0xF2, 0xFB, 0xF9, 0xFF, 0xD6, 0xDC, 0xF8, 0xA3, 0xD8, 0xD7, 0x192,
-      0xE1, 0xED, 0xF3, 0xFA, 0xF1, 0xD1, 0xAA, 0xBA, 0xBF, 0xAE, 0xAC, 0xBD, 0xBC, 0xA1, 0xAB, 0xBB,
-      0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0xC1, 0xC2, 0xC0, 0xA9, 0x2563, 0x2551, 0x2557, 0x255D, 0xA2, 0xA5, 0x2510,
-      0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0xE3, 0xC3, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0xA4,
-      0xF0, 0xD0, 0xCA, 0xCB, 0xC8, 0x131, 0xCD, 0xCE, 0xCF, 0x2518, 0x250C, 0x2588, 0x2584, 0xA6, 0xCC, 0x2580,
-      0xD3, 0xDF, 0xD4, 0xD2, 0xF5, 0xD5, 0xB5, 0xFE, 0xDE, 0xDA, 0xDB, 0xD9, 0xFD, 0xDD, 0xAF, 0xB4,
-      0xAD, 0xB1, 0x2017, 0xBE, 0xB6, 0xA7, 0xF7, 0xB8, 0xB0, 0xA8, 0xB7, 0xB9, 0xB3, 0xB2, 0x25A0, 0xA0};
-  std::string out;
-  for (unsigned char c : in) {
-    unsigned u = c < 0x80 ? c : cp850[c - 0x80];
-    if (u < 0x80) {
-      out += (char)u;
-    } else if (u < 0x800) {
-      out += (char)(0xC0 | (u >> 6));
-      out += (char)(0x80 | (u & 0x3F));
-    } else {
-      out += (char)(0xE0 | (u >> 12));
-      out += (char)(0x80 | ((u >> 6) & 0x3F));
-      out += (char)(0x80 | (u & 0x3F));
-    }
-  }
-  return out;
+std::vector<std::string> pm_fltk_text_lines(const std::string& font, ULONG style, const std::string& cp850,
+                                            int width) {
+  int face, size;
+  pm_fltk_font(font, &face, &size);
+  fl_font(face, size);
+  if (!(style & DT_WORDBREAK)) width = INT_MAX;
+  return pm_wrap_text(cp850, width, [](const std::string& s) { return (int)fl_width(pm_fltk_utf8(s).c_str()); });
 }
+
+std::string pm_fltk_utf8(const std::string& in) { return cp850_to_utf8(in); }
 
 Fl_Widget* pm_fltk_make_widget(const PmWindow* w, int x, int y, int cx, int cy) {
   switch (w->kind) {
@@ -520,10 +542,28 @@ PmTopWindow::PmTopWindow(HWND h, int w, int hh) : Fl_Double_Window(w, hh), hwnd(
   });
 }
 
+void PmTopWindow::place(int x, int y, int w, int h) {
+  placing = true;
+  Fl_Double_Window::resize(x, y, w, h);
+  placing = false;
+}
+
+void PmTopWindow::resize(int x, int y, int w, int h) {
+  const bool changed = x != this->x() || y != this->y() || w != this->w() || h != this->h();
+  Fl_Double_Window::resize(x, y, w, h);
+  // Only a window with a sizing border follows the window manager; the
+  // others stay where the program put them.
+  if (placing || !changed || !shown() || !sizeable) return;
+  // Content pixels (origin top left) back to the frame's model geometry.
+  const int cx = w + 2 * border, cy = h + 2 * border + title;
+  const int fx = x - border, fy = Fl::h() - (y + h) - border;
+  WinPostMsg(hwnd, PMI_RESIZE, MPFROM2SHORT(fx, fy), MPFROM2SHORT(cx, cy));
+}
+
 void PmTopWindow::draw() {
   Fl_Double_Window::draw();
   if (!is_msgbox) return;
-  // The box's icon and text above its buttons.
+  // The box's icon; its text is a static control beside it.
   int icon = box_style & 0x00F0;
   int cx = 30, cy = 30;
   if (icon) {
@@ -535,7 +575,4 @@ void PmTopWindow::draw() {
     const char* mark = icon == MB_ICONHAND ? "X" : icon == MB_ICONEXCLAMATION ? "!" : icon == MB_ICONQUESTION ? "?" : "i";
     fl_draw(mark, cx - 14, cy - 14, 28, 28, FL_ALIGN_CENTER);
   }
-  fl_color(FL_BLACK);
-  fl_font(kWarpSans, 12);
-  fl_draw(box_text.c_str(), 56, 10, w() - 66, h() - 56, FL_ALIGN_TOP_LEFT | FL_ALIGN_WRAP | FL_ALIGN_INSIDE, nullptr, 0);
 }

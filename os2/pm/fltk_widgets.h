@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pm_internal.h"
 
@@ -32,16 +33,22 @@ class PmTopWindow : public Fl_Double_Window {
  public:
   PmTopWindow(HWND hwnd, int w, int h);
   void draw() override;
+  // A size or place the window manager gives goes to the frame's thread.
+  void resize(int x, int y, int w, int h) override;
+  // Sets the window to the model's place without telling the model.
+  void place(int x, int y, int w, int h);
 
   HWND hwnd;
   bool is_msgbox = false;
   ULONG box_style = 0;
-  std::string box_text;
   std::string label_text;
   ULONG version = ~0u;
   HPOINTER icon_shown = 0;
   int top = 0;  // model y of the content's top edge (frame cy - border - title bar)
   int border = 0;
+  int title = 0;             // title bar height
+  bool sizeable = false;     // FCF_SIZEBORDER: the person may size it
+  bool placing = false;      // inside place()
   std::map<HWND, Fl_Widget*> controls;
   std::map<HWND, ULONG> control_versions;
   HWND focus = 0;  // the model's focus control as last synced, 0 = the window
@@ -67,5 +74,10 @@ Fl_RGB_Image* pm_fltk_pointer_image(HPOINTER p);
 void pm_fltk_fonts();
 // FLTK font and pixel size for an OS/2 font name such as "9.WarpSans Bold".
 void pm_fltk_font(const std::string& name, int* face, int* size);
+// The lines a static text control (font, DT_* style, text in code page
+// 850) shows in `width` pixels, measured in the face that draws them.
+// Needs the display (main thread).
+std::vector<std::string> pm_fltk_text_lines(const std::string& font, ULONG style, const std::string& cp850,
+                                            int width);
 // Text in the system code page (850) as UTF-8 for FLTK.
 std::string pm_fltk_utf8(const std::string& cp850);

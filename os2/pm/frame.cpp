@@ -62,6 +62,12 @@ void pm_add_frame_controls(HWND frame, ULONG fcf) {
 
 MRESULT pm_frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
+    case PMI_RESIZE:
+      // The window manager moved or sized the window: the frame follows, and
+      // its client hears WM_SIZE as after any size change.
+      WinSetWindowPos(hwnd, 0, (SHORT)SHORT1FROMMP(mp1), (SHORT)SHORT2FROMMP(mp1), SHORT1FROMMP(mp2), SHORT2FROMMP(mp2),
+                      SWP_MOVE | SWP_SIZE);
+      return 0;
     case WM_CLOSE: {
       HWND client = WinWindowFromID(hwnd, FID_CLIENT);
       pm_set_error(0);

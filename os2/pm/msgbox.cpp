@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pm_internal.h"
+#include "text_layout.h"
 
 namespace {
 
@@ -41,20 +42,32 @@ const char* label_for(ULONG id) {
   }
 }
 
-// The box's size: as wide as its longest line (wrapped at 60 characters of
-// about 6 pixels), at least wide enough for three buttons.
-void box_geometry(const std::string& text, LONG* cx, LONG* cy) {
-  int lines = 0, col = 0, widest = 0;
-  for (char ch : text) {
-    if (ch == '\n' || ++col > 60) {
-      ++lines;
-      col = 0;
-    }
-    widest = std::max(widest, col);
-  }
-  ++lines;
-  *cx = std::max(widest * 6 + 80, 3 * 78 + 40);
-  *cy = lines * 16 + 90;
+// Where a box's parts go (pixels, frame coordinates): the icon at the left,
+// the text beside it, the buttons in a row below. The text is wrapped with
+// the widths of the face that draws it, so that it always shows whole.
+constexpr LONG kTextLeft = 56, kTextRightMargin = 16, kTextTopMargin = 12, kTextMaxWidth = 320;
+constexpr LONG kButtonWidth = 70, kButtonHeight = 24, kButtonGap = 8, kButtonBottom = 10;
+constexpr LONG kTextBottom = kButtonBottom + kButtonHeight + 14;
+constexpr LONG kIconHeight = 32;
+const char* const kBoxFont = "9.WarpSans";
+
+struct BoxGeometry {
+  LONG cx, cy;
+  LONG text_width, text_height;
+};
+
+BoxGeometry box_geometry(const std::string& text, int buttons) {
+  const PmFontMetrics m = pm_font_metrics(kBoxFont);
+  BoxGeometry g{};
+  for (const std::string& line : pm_wrap_text(text, kTextMaxWidth, pm_warpsans_width))
+    g.text_width = std::max<LONG>(g.text_width, pm_warpsans_width(line)), g.text_height += m.line_spacing;
+  g.text_width = std::max<LONG>(g.text_width, 1);
+  g.text_height = std::max(g.text_height, kIconHeight);
+  const LONG frame = 2 * kPmDlgFrame;
+  const LONG row = buttons * kButtonWidth + (buttons - 1) * kButtonGap + 40;
+  g.cx = std::max({kTextLeft + g.text_width + kTextRightMargin + frame, row, (LONG)(3 * 78 + 40)});
+  g.cy = kTextBottom + g.text_height + kTextTopMargin + kPmTitleBar + frame;
+  return g;
 }
 
 }  // namespace
@@ -132,8 +145,11 @@ ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG, ULO
     }
   }
   std::string body = text ? text : "";
-  LONG cx, cy, sx, sy;
-  box_geometry(body, &cx, &cy);
+  ButtonSet set = buttons_for(style);
+  if ((style & MB_HELP) && set.count < 3) set.ids[set.count++] = MBID_HELP;
+  const BoxGeometry g = box_geometry(body, set.count);
+  const LONG cx = g.cx, cy = g.cy;
+  LONG sx, sy;
   {
     PmLock lk(pm().lock);
     sx = pm().screen_cx;
@@ -141,7 +157,7 @@ ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG, ULO
   }
   // A null caption gives the system's default title.
   HWND box = pm_create_window(HWND_DESKTOP, WC_FRAME, caption ? caption : "Error", FS_DLGBORDER,
-                              (sx - cx) / 2, (sy - cy) / 2, cx, cy, owner, 0, nullptr, "9.WarpSans");
+                              (sx - cx) / 2, (sy - cy) / 2, cx, cy, owner, 0, nullptr, kBoxFont);
   if (!box) return MBID_ERROR;
   {
     PmLock lk(pm().lock);
@@ -153,16 +169,15 @@ ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG, ULO
     w->box->style = style;
   }
   pm_add_frame_controls(box, FCF_TITLEBAR | FCF_DLGBORDER);
-  ButtonSet set = buttons_for(style);
-  if ((style & MB_HELP) && set.count < 3) set.ids[set.count++] = MBID_HELP;
+  pm_create_window(box, WC_STATIC, body.c_str(), SS_TEXT | DT_LEFT | DT_TOP | DT_WORDBREAK | WS_VISIBLE, kTextLeft,
+                   kTextBottom, g.text_width, g.text_height, box, PM_BOX_TEXT_ID, nullptr, kBoxFont);
   int def = (style & MB_DEFBUTTON3) ? 2 : (style & MB_DEFBUTTON2) ? 1 : 0;
   if (def >= set.count) def = 0;
-  const LONG bw = 70, bh = 24, gap = 8;
-  LONG x = (cx - (set.count * bw + (set.count - 1) * gap)) / 2;
+  LONG x = (cx - (set.count * kButtonWidth + (set.count - 1) * kButtonGap)) / 2;
   for (int i = 0; i < set.count; ++i) {
     ULONG bs = BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP | (i == def ? BS_DEFAULT : 0);
-    pm_create_window(box, WC_BUTTON, label_for(set.ids[i]), bs, x + i * (bw + gap), 10, bw, bh, box, set.ids[i],
-                     nullptr, "9.WarpSans");
+    pm_create_window(box, WC_BUTTON, label_for(set.ids[i]), bs, x + i * (kButtonWidth + kButtonGap), kButtonBottom,
+                     kButtonWidth, kButtonHeight, box, set.ids[i], nullptr, kBoxFont);
   }
   {
     // The default button (the first unless MB_DEFBUTTON2/3) has the focus.

@@ -39,6 +39,10 @@ enum class PmKind {
 #define PMI_SELECT 0x0F02    // mp1: item index (list, combobox, container record)
 #define PMI_SETTEXT 0x0F03   // the text is the window's pending_text (pm_input_text)
 #define PMI_ENTER 0x0F04     // mp1: record index, or -1 for empty space
+#define PMI_RESIZE 0x0F10    // to a frame: moved or sized by the person; mp1 x, y; mp2 cx, cy
+
+// The static text control that holds a message box's text.
+#define PM_BOX_TEXT_ID 0x7FF0
 
 struct PmQueue;
 
@@ -88,6 +92,7 @@ struct PmWindow {
   bool visible = false;
   bool enabled = true;
   bool maximized = false;
+  RECTL restore{};  // frames: x, y, cx, cy before SWP_MAXIMIZE
   bool destroyed = false;
   std::vector<HWND> children;  // creation order
   std::vector<uint8_t> words;  // window words

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "cp850.h"
 #include "pm_internal.h"
 #include "pm_script.h"
 
@@ -147,7 +148,11 @@ bool pm_parse_script(const std::string& content, std::vector<PmAction>* out, std
       if (def->text == PmActText::Required) return fail(needs + "a text");
     } else {
       a.has_text = true;
-      if (!pm_unquote(t, &a.text)) return fail("bad quoted text");
+      std::string written;
+      if (!pm_unquote(t, &written)) return fail("bad quoted text");
+      // The file is UTF-8 like any host text; the program sees code page 850.
+      if (!utf8_to_cp850(written, &a.text))
+        return fail("the text is not UTF-8 or holds a character code page 850 cannot hold");
     }
     out->push_back(a);
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "cp850.h"
 #include "pm_internal.h"
 #include "pm_script.h"
 
@@ -85,7 +86,8 @@ void pm_start_session() {
 void pm_transcript(const std::string& line) {
   std::lock_guard<std::mutex> g(transcript_lock);
   if (!transcript_file) return;
-  fputs(line.c_str(), transcript_file);
+  // Texts in it are as the person saw them: UTF-8.
+  fputs(cp850_to_utf8(line).c_str(), transcript_file);
   fputc('\n', transcript_file);
   fflush(transcript_file);
 }

@@ -144,13 +144,23 @@ BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, U
     old_cx = w->cx;
     old_cy = w->cy;
     if (fl & SWP_MAXIMIZE) {
+      // The place it had is kept for SWP_RESTORE.
+      if (!w->maximized) w->restore = RECTL{w->x, w->y, w->cx, w->cy};
       w->maximized = true;
       w->x = 0;
       w->y = 0;
       w->cx = pm().screen_cx;
       w->cy = pm().screen_cy;
     } else {
-      if (fl & SWP_RESTORE) w->maximized = false;
+      if ((fl & SWP_RESTORE) && w->maximized) {
+        w->maximized = false;
+        w->x = w->restore.xLeft;
+        w->y = w->restore.yBottom;
+        w->cx = w->restore.xRight;
+        w->cy = w->restore.yTop;
+      } else if (fl & SWP_SIZE) {
+        w->maximized = false;  // sized by hand
+      }
       if (fl & SWP_MOVE) {
         w->x = x;
         w->y = y;

@@ -10,6 +10,7 @@
 
 #include "pm_internal.h"
 #include "pm_test_support.h"
+#include "text_layout.h"
 
 namespace {
 
@@ -229,12 +230,15 @@ TEST_F(PmControls, TemplateGeometryIsInPixelsWithATitleBar) {
   EXPECT_EQ(swp.y, 300);
   EXPECT_EQ(swp.cx, 285);
   EXPECT_EQ(swp.cy, 40);
+  // The title bar comes on top of the template's height, so that a control
+  // at the template's top edge stays visible below it.
   ASSERT_TRUE(WinQueryWindowPos(dlg_, &swp));
   EXPECT_EQ(swp.cx, 420);
-  EXPECT_EQ(swp.cy, 360);
+  EXPECT_EQ(swp.cy, 360 + WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR));
   ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(dlg_, FID_TITLEBAR), &swp));
   EXPECT_EQ(swp.cy, WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR));
-  EXPECT_EQ(swp.y + swp.cy, 360 - WinQuerySysValue(HWND_DESKTOP, SV_CYDLGFRAME));
+  EXPECT_EQ(swp.y + swp.cy, 380 - WinQuerySysValue(HWND_DESKTOP, SV_CYDLGFRAME));
+  EXPECT_GE(swp.y, 300 + 40);  // the text control's top
   // Moving and sizing, then the frame's controls follow.
   WinSetWindowPos(dlg_, HWND_TOP, 100, 50, 500, 400, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ACTIVATE);
   EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), dlg_);
@@ -286,14 +290,40 @@ TEST(PmStdWindow, ViewerWindowCoversTheClientAndEndsOnClose) {
       PmLock lk(pm().lock);
       EXPECT_EQ(pm_find_locked(g_mle)->font, "9.Warpsans");
     }
+    SWP before;
+    WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_RESTORE);
+    WinQueryWindowPos(frame, &before);
+    EXPECT_LT(before.cx, WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN));
+    // The MLE covers the client after every size change: maximised, restored
+    // to where it was, and sized by the person through the window manager.
+    auto mle_covers_client = [&](const char* after) {
+      SWP c, m;
+      WinQueryWindowPos(client, &c);
+      WinQueryWindowPos(g_mle, &m);
+      EXPECT_EQ(m.x, c.x) << after;
+      EXPECT_EQ(m.y, c.y) << after;
+      EXPECT_EQ(m.cx, c.cx) << after;
+      EXPECT_EQ(m.cy, c.cy) << after;
+    };
     WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_MAXIMIZE | SWP_ZORDER);
-    SWP c, m;
-    WinQueryWindowPos(client, &c);
-    WinQueryWindowPos(g_mle, &m);
-    EXPECT_EQ(m.x, c.x);
-    EXPECT_EQ(m.y, c.y);
-    EXPECT_EQ(m.cx, c.cx);
-    EXPECT_EQ(m.cy, c.cy);
+    mle_covers_client("maximise");
+    SWP f;
+    WinQueryWindowPos(frame, &f);
+    EXPECT_EQ(f.cx, WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN));
+    EXPECT_TRUE(f.fl & SWP_MAXIMIZE);
+    WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_RESTORE);
+    mle_covers_client("restore");
+    WinQueryWindowPos(frame, &f);
+    EXPECT_EQ(f.x, before.x);
+    EXPECT_EQ(f.cx, before.cx);
+    EXPECT_EQ(f.cy, before.cy);
+    EXPECT_FALSE(f.fl & SWP_MAXIMIZE);
+    WinSendMsg(frame, PMI_RESIZE, MPFROM2SHORT(-10, 40), MPFROM2SHORT(333, 222));
+    mle_covers_client("sized by the person");
+    WinQueryWindowPos(frame, &f);
+    EXPECT_EQ(f.x, -10);
+    EXPECT_EQ(f.cx, 333);
+    EXPECT_EQ(f.cy, 222);
     EXPECT_FALSE(g_sizes.empty());
     WinPostMsg(frame, WM_CLOSE, 0, 0);
     QMSG q;
@@ -340,6 +370,63 @@ TEST(PmMessageBox, CloseMeansCancelOrTheOnlyButton) {
       EXPECT_EQ(r, c.after_close ? c.after_close : (ULONG)MBID_YES) << c.style;
     });
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Word wrapping of static texts and message boxes, with one pixel a character.
+TEST(PmTextLayout, WrapsAtBlanksBreaksAtLineEndsAndSplitsOverlongWords) {
+  const PmMeasure one_each = [](const std::string& s) { return (int)s.size(); };
+  const struct {
+    const char* text;
+    int width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"one two three", 7, {"one two", "three"}},
+      {"one two three", 100, {"one two three"}},
+      {"a\r\nb\nc\rd", 10, {"a", "b", "c", "d"}},
+      {"a\n\nb", 10, {"a", "", "b"}},
+      {"\nUser break\n", 20, {"", "User break"}},
+      {"ab  cd", 3, {"ab", "cd"}},
+      {"see C:\\A\\VERY\\LONG\\PATH now", 8, {"see", "C:\\A\\VER", "Y\\LONG\\P", "ATH now"}},
+      {"", 10, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pm_wrap_text(c.text, c.width, one_each), c.lines) << c.text;
+}
+
+// A message box is sized for its whole text, which sits in a static text
+// control of its own, wrapped as the renderer wraps it.
+TEST(PmMessageBox, TextControlHoldsTheWholeWrappedText) {
+  const std::string text =
+      "Could not create destination file \"D:\\QRX\\A-DIRECTORY-NAME-LONGER-THAN-ANY-LINE-OF-THE-BOX\\"
+      "AND-SO-ON\\readme.txt\".\nSecond paragraph.";
+  with_queue([&](HAB) {
+    std::thread person([&] {
+      HWND box = 0;
+      ASSERT_TRUE(eventually([&] { return (box = WinQueryActiveWindow(HWND_DESKTOP)) != 0; }));
+      HWND label = WinWindowFromID(box, PM_BOX_TEXT_ID);
+      ASSERT_TRUE(label);
+      char shown[512];
+      WinQueryWindowText(label, sizeof shown, shown);
+      EXPECT_EQ(shown, text);
+      SWP swp, frame, title;
+      WinQueryWindowPos(label, &swp);
+      WinQueryWindowPos(box, &frame);
+      WinQueryWindowPos(WinWindowFromID(box, FID_TITLEBAR), &title);
+      const auto lines = pm_wrap_text(text, swp.cx, pm_warpsans_width);
+      EXPECT_GE(lines.size(), 4u);
+      EXPECT_GE(swp.cy, (LONG)lines.size() * pm_font_metrics("9.WarpSans").line_spacing);
+      for (const auto& line : lines) EXPECT_LE(pm_warpsans_width(line), swp.cx) << line;
+      EXPECT_LE(swp.x + swp.cx, frame.cx);
+      EXPECT_LE(swp.y + swp.cy, title.y);
+      WinPostMsg(box, WM_COMMAND, MPFROMSHORT(MBID_OK), 0);
+    });
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text.c_str(), "Installer", 0, MB_OK | MB_ERROR),
+              (ULONG)MBID_OK);
+    person.join();
+  });
 }
 
 }  // namespace

@@ -178,7 +178,8 @@ TEST_F(CreateObjectTest, DesktopFilesPassTheValidator) {
             0u);
   ASSERT_NE(WinCreateObject("WPShadow", "System", "SHADOWID=<WP_SYSTEM>;", "<WP_DESKTOP>", 2), 0u);
   ASSERT_NE(WinCreateObject("WPUrl", "Change Log", "URL=https://example.invalid/a b;", "<WP_DESKTOP>", 2), 0u);
-  for (const char* file : {"Hardware Report.desktop", "Gr\x81\xE1" "e.desktop", "System.desktop", "Change Log.desktop",
+  // The code page 850 title names a UTF-8 file on the host.
+  for (const char* file : {"Hardware Report.desktop", "Gr\xC3\xBC\xC3\x9F" "e.desktop", "System.desktop", "Change Log.desktop",
                            "OS!2 System/System Setup/System.desktop"}) {
     const ProgramRun run = run_shell("desktop-file-validate " + shell_quoted(desktop(file)));
     EXPECT_EQ(run.exit_code, 0) << file << ": " << run.output;
