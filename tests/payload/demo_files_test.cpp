@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "run_program.h"
 #include "temp_folder.h"
@@ -103,4 +104,21 @@ TEST(DemoFilesE2e, SetupCommandFileLeavesItsRecord) {
   std::string record = read_file(temp / "SETUP.OUT");
   EXPECT_NE(record.find("mode: qrx"), std::string::npos) << record;
   EXPECT_NE(record.find("status: driver activated"), std::string::npos) << record;
+}
+
+// The licence page's MLE wraps at its own width and breaks at every line end,
+// so each paragraph of the licence is one line: a line end inside a sentence
+// would show as a ragged break.
+TEST(DemoFiles, LicenceParagraphsAreSingleLines) {
+  if (demo_missing()) GTEST_SKIP() << "demo files not generated in " << kFiles;
+  const std::string text = read_bytes((kFiles / "misc/license.txt").string());
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; start < text.size(); start = end + 2) {
+    end = text.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos) << "every line ends with CR LF";
+    lines.push_back(text.substr(start, end - start));
+  }
+  ASSERT_GE(lines.size(), 3u);
+  for (size_t i = 0; i + 1 < lines.size(); ++i)
+    EXPECT_TRUE(lines[i].empty() || lines[i + 1].empty()) << "paragraph broken after: " << lines[i];
 }
