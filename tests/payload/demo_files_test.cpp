@@ -111,7 +111,7 @@ TEST(DemoFilesE2e, SetupCommandFileLeavesItsRecord) {
 // would show as a ragged break.
 TEST(DemoFiles, LicenceParagraphsAreSingleLines) {
   if (demo_missing()) GTEST_SKIP() << "demo files not generated in " << kFiles;
-  const std::string text = read_bytes((kFiles / "misc/license.txt").string());
+  const std::string text = read_file((kFiles / "misc/license.txt").string());
   std::vector<std::string> lines;
   for (size_t start = 0, end; start < text.size(); start = end + 2) {
     end = text.find("\r\n", start);
