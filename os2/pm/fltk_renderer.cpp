@@ -146,6 +146,13 @@ void sync_all() {
 
 bool pm_fltk_start() {
   if (started || !on_main()) return started;
+  // Not while another thread ends the process (it has stopped FLTK).
+  if (parking) park();
+  std::unique_lock<std::mutex> rl(*render_lock);
+  if (parking) {
+    rl.unlock();
+    park();
+  }
   Display* d = XOpenDisplay(nullptr);
   if (!d) {
     fprintf(stderr,
@@ -180,11 +187,13 @@ void pm_fltk_awake() {
 }
 
 void pm_fltk_wait() {
+  // Parking comes first: an exiting thread marks FLTK stopped, which must
+  // not read as "not started yet".
+  if (parking) park();
   if (!started) {
     pm_fltk_start();
     if (!started) return;
   }
-  if (parking) park();
   std::unique_lock<std::mutex> rl(*render_lock);
   if (parking) {
     rl.unlock();

@@ -19,12 +19,12 @@ struct StartArgs {
   void* arg;
 };
 
-// AddressSanitizer needs far more stack than the 32 KiB the installer asks
-// for; under the sanitizers threads keep the default size.
-#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers need far more stack than the 32 KiB the installer asks
+// for; under them threads keep the default size.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
