@@ -207,17 +207,17 @@ TEST(CustomInstall, DestinationWithBlanksStillRunsTheSetupCommandFile) {
 // (its log records D:\B\x81) and the host folder is named in UTF-8. A
 // character code page 850 cannot hold is refused, never garbled.
 TEST(CustomInstall, TypedUmlautDestinationIsAUtf8FolderOnTheHost) {
-  Sandbox machine;
+  TestMachine machine{Furnished{}};
   const std::string to_destination = std::string(TO_INSTALL_TYPE) + "check 363 on\nclick 371\ndialog 337\n";
-  const InstallerRun run = machine.run(to_destination + "text 367 D:\\B\xC3\xBC\nclick 371\ndialog 338\nclick 371\n" +
-                                       INSTALL_AND_FINISH);
+  const ScriptedRun run = run_demo(machine, to_destination + "text 367 D:\\B\xC3\xBC\nclick 371\ndialog 338\nclick 371\n" +
+                                                INSTALL_AND_FINISH);
   ASSERT_EQ(run.exit_code, 0) << run.output << run.transcript;
-  EXPECT_TRUE(fs::is_regular_file(machine.root() / "machine" / "D" / "B\xC3\xBC" / "vxoption.exe"));
-  const auto sections = machine.log_sections();
+  EXPECT_TRUE(fs::is_regular_file(fs::path(machine.drive('D')) / "B\xC3\xBC" / "vxoption.exe"));
+  const auto sections = log_sections(machine);
   ASSERT_EQ(sections.size(), 1u);
   EXPECT_NE(sections[0].find("<NewDir>,D:\\B\x81\r\n"), std::string::npos) << sections[0].substr(0, 400);
 
-  const InstallerRun euro = machine.run(to_destination + "text 367 D:\\\xE2\x82\xAC\nclick 258\n");
+  const ScriptedRun euro = run_demo(machine, to_destination + "text 367 D:\\\xE2\x82\xAC\nclick 258\n");
   EXPECT_EQ(euro.exit_code, 70) << euro.output;
   EXPECT_NE(euro.output.find("code page 850"), std::string::npos) << euro.output;
 }
