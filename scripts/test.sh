@@ -25,7 +25,9 @@ cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_TSAN=ON >/dev/nu
 cmake --build build/tsan -j "$jobs" --target pm_tests pm_e2e_tests installer_wizard_e2e_tests wizard_text_fit_tests demo
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 ctest --test-dir build/tsan/tests/pm --output-on-failure -j "$jobs"
-ctest --test-dir build/tsan/tests/e2e --output-on-failure -j "$jobs"
+# The repeated runs (the kill loop, the 50-fold determinism plays) gain
+# nothing from the sanitizer's slowness: the plain pass above runs them.
+ctest --test-dir build/tsan/tests/e2e --output-on-failure -j "$jobs" -E '^(InstallTrust.KilledRuns|Determinism)|NOT_BUILT'
 ctest --test-dir build/tsan/tests/wizard --output-on-failure -j "$jobs" -R '^TextFit'
 unset TSAN_OPTIONS
 
