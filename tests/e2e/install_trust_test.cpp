@@ -111,6 +111,45 @@ TEST(InstallTrust, DamagedInstallerChangesNothing) {
   }
 }
 
+// A missing or damaged header or package marker ends the run with the
+// installer's exit code after its box: the header at start-up, the main
+// package's marker when the installation starts.
+TEST(InstallTrust, DamagedHeaderOrMarkerEndsWithItsExitCode) {
+  const std::string installer = read_file(DEMO_INSTALLER);
+  const size_t header = installer.find(std::string("KELPAX-") + "HEADER");
+  const size_t marker = installer.find(std::string("KELPAX-") + "ACE1");
+  ASSERT_NE(header, std::string::npos);
+  ASSERT_NE(marker, std::string::npos);
+  const std::string stub = installer.substr(0, header);
+  std::string no_marker = installer;
+  no_marker[marker + 7] = 'X';
+  std::string unterminated = installer;
+  unterminated.replace(marker + 11, 120, "5" + std::string(119, ' '));
+  const struct {
+    const char* label;
+    std::string bytes;
+    std::string script;
+    int exit_code;
+    const char* box;
+  } cases[] = {
+      {"no payload", stub, "box ok\n", 2, "Could not find Selfinstaller header in executable."},
+      {"header without its end", stub + "KELPAX-HEADERa-b-c-", "box ok\n", 3, "Could not load all required variables!"},
+      {"package marker missing", no_marker, TO_START + "box ok\n", 2, "Could not find ACE header in executable."},
+      {"package marker without its end", unterminated, TO_START + "box ok\n", 2,
+       "The marker of package 1 is not terminated"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TestMachine machine{Furnished{}};
+    const std::string damaged = machine.work("damaged-setup");
+    write_file(damaged, c.bytes);
+    fs::permissions(damaged, fs::perms::owner_all);
+    const ScriptedRun run = run_demo(machine, c.script, {}, damaged);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.output << run.transcript;
+    EXPECT_NE(run.transcript.find(std::string("box \"") + c.box), std::string::npos) << run.transcript;
+  }
+}
+
 // A read-only CONFIG.SYS stays as it is; a box names it, the reason and the
 // line to add, and the log records no edit that was not made.
 TEST(InstallTrust, ReadOnlyConfigSysIsToldAndNotLoggedAsChanged) {

@@ -1,10 +1,17 @@
-// kxpack and the stubs as whole programs: build, info and test on fixtures
-// and on the demo installer, and the installer-side reading by the test stub.
+// kxpack as a whole program: build, info and test on fixtures and on the
+// demo installer, with the installer stub in front; what it builds is read
+// back with the installer's own payload reader.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "archive_view.h"
+#include "install_header.h"
+#include "package_select.h"
+#include "reader_session.h"
 #include "run_program.h"
 #include "temp_folder.h"
 #include "test_files.h"
@@ -14,7 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kKxpack = KXPACK_PATH;
-const std::string kTestStub = KXPACK_TEST_STUB_PATH;
+const std::string kStub = INSTALLER_STUB_PATH;
 
 std::string kxpack(const std::string& args) { return shell_quoted(kKxpack) + " " + args; }
 
@@ -38,22 +45,44 @@ std::string write_fixture(const TempFolder& temp, const std::string& title = "In
 
 }  // namespace
 
-TEST(KxpackCli, BuildInfoTestAndTheStubReadsItBack) {
+TEST(KxpackCli, BuildInfoTestAndTheInstallerReadsItBack) {
   TempFolder temp;
   std::string description = write_fixture(temp);
   std::string installer = temp / "setup";
   ProgramRun built = run_shell(kxpack("build " + shell_quoted(description) + " -o " + shell_quoted(installer) + " --stub " +
-                                        shell_quoted(kTestStub)));
+                                        shell_quoted(kStub)));
   ASSERT_EQ(built.exit_code, 0) << built.output;
   EXPECT_NE(built.output.find("wrote " + installer), std::string::npos) << built.output;
 
-  // The stub finds its own payload as the installer does.
-  ProgramRun stub = run_shell(shell_quoted(installer));
-  ASSERT_EQ(stub.exit_code, 0) << stub.output;
-  for (const char* line : {"field 2: Installing Test\n", "field 10: DEVICE=%BOOTDRIVE%:\\OS2\\TEST.SYS\n",
-                           "field 8: \n", "field 12: 275\n", "field 13: 2\n", "name 1: Main\n", "package 0: files 2,",
-                           "package 1: files 5,"})
-    EXPECT_NE(stub.output.find(line), std::string::npos) << line << "\n" << stub.output;
+  // The installer's reader finds the header and every package as written.
+  {
+    FILE* file = std::fopen(installer.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    ReaderSession session;
+    session.open_installer(file);
+    ASSERT_EQ(read_installer_header(), HEADER_LOADED);
+    EXPECT_STREQ(install_header.text[FIELD_WINDOW_TITLE], "Installing Test");
+    EXPECT_STREQ(install_header.text[FIELD_CONFIG_LINES], "DEVICE=%BOOTDRIVE%:\\OS2\\TEST.SYS");
+    EXPECT_STREQ(install_header.text[FIELD_SET_ENTRIES], "");
+    EXPECT_EQ(install_header.bitmap_height, 275);
+    ASSERT_EQ(install_header.package_count, 2);
+    EXPECT_STREQ(package_names[1], "Main");
+    const uint32_t files[] = {2, 5};
+    std::vector<char> buffer(4096);
+    for (int n = 0; n < 2; ++n) {
+      select_package(n);
+      EXPECT_EQ(archive_view.package_file_count, files[n]) << "package " << n;
+      const int handle = archive_open("");
+      long total = 0;
+      for (long got; (got = archive_read(handle, buffer.data(), static_cast<long>(buffer.size()))) > 0;) total += got;
+      archive_close(handle);
+      EXPECT_EQ(total, static_cast<long>(archive_view.archive_size)) << "package " << n;
+      EXPECT_GT(total, 0) << "package " << n;
+    }
+    release_installer_header();
+    session.close();
+    std::fclose(file);
+  }
 
   ProgramRun info = run_shell(kxpack("info " + shell_quoted(installer)));
   ASSERT_EQ(info.exit_code, 0) << info.output;
@@ -116,19 +145,20 @@ TEST(KxpackCli, DefaultStubIsInstallerStubBesideKxpack) {
   EXPECT_NE(missing.output.find("cannot read the stub " + (temp / "bin/installer-stub")), std::string::npos)
       << missing.output;
 
-  fs::copy_file(kTestStub, temp / "bin/installer-stub");
+  fs::copy_file(kStub, temp / "bin/installer-stub");
   ProgramRun built = run_shell(shell_quoted(temp / "bin/kxpack") + " build " + shell_quoted(description) + " -o " +
                                  shell_quoted(temp / "setup") + " --quiet");
   ASSERT_EQ(built.exit_code, 0) << built.output;
   EXPECT_EQ(built.output, "");
-  EXPECT_EQ(run_shell(shell_quoted(temp / "setup")).exit_code, 0);
+  ProgramRun test = run_shell(shell_quoted(temp / "bin/kxpack") + " test " + shell_quoted(temp / "setup"));
+  EXPECT_EQ(test.exit_code, 0) << test.output;
 }
 
 TEST(KxpackCli, RefusalsAndUsageErrors) {
   TempFolder temp;
   std::string description = write_fixture(temp, "Installing Test-Product");
   ProgramRun refused = run_shell(kxpack("build " + shell_quoted(description) + " -o " + shell_quoted(temp / "setup") +
-                                          " --stub " + shell_quoted(kTestStub)));
+                                          " --stub " + shell_quoted(kStub)));
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_NE(refused.output.find("header field 2 (window title, key \"title\") contains '-'"), std::string::npos)
       << refused.output;
@@ -162,31 +192,9 @@ TEST(KxpackCli, RefusalsAndUsageErrors) {
     EXPECT_NE(run.output.find(c.text), std::string::npos) << c.args << "\n" << run.output;
   }
   // A file without a payload: the installer would end with code 2.
-  ProgramRun plain = run_shell(kxpack("test " + shell_quoted(kTestStub)));
+  ProgramRun plain = run_shell(kxpack("test " + shell_quoted(kStub)));
   EXPECT_EQ(plain.exit_code, 1);
   EXPECT_NE(plain.output.find("no installer header"), std::string::npos) << plain.output;
-}
-
-TEST(KxpackCli, TestStubExitCodesFollowTheInstaller) {
-  TempFolder temp;
-  struct Case {
-    std::string payload;
-    int exit_code;
-    const char* text;
-  } cases[] = {
-      {"", 2, "Could not find Selfinstaller header in executable."},
-      {"KELPAX-HEADERa-b-c-", 3, "Could not load all required variables!"},
-      {"KELPAX-HEADERa-b-c-d-e-f-g-h-i-j-k-1-2-1-P~", 2, "Could not find ACE header in executable."},
-      {"KELPAX-HEADERa-b-c-d-e-f-g-h-i-j-k-1-2-1-P~KELPAX-ACE01-5" + std::string(120, ' '), 2,
-       "The marker of package 0 is not terminated"},
-  };
-  for (const Case& c : cases) {
-    std::string program = temp.write("stub", read_file(kTestStub) + c.payload);
-    fs::permissions(program, fs::perms::owner_all);
-    ProgramRun run = run_shell(shell_quoted(program));
-    EXPECT_EQ(run.exit_code, c.exit_code) << c.payload << "\n" << run.output;
-    EXPECT_NE(run.output.find(c.text), std::string::npos) << run.output;
-  }
 }
 
 TEST(DemoInstaller, PassesKxpackTestAndShowsItsTwoPackages) {
