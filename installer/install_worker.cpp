@@ -148,7 +148,7 @@ void install_worker(void*) {
       write_log_line("[%s]\r\n<Version>,%s\r\n<Start>\r\n", header_field(FIELD_PRODUCT_NAME),
                      header_field(FIELD_PRODUCT_VERSION)) != 0) {
     show_error_box("Log file \"%s\" open failed! Installation aborted!", install_log_path);
-    end_process(1);
+    end_process(kExitRefused);
   }
 
   create_base_directories();

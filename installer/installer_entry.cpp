@@ -19,15 +19,15 @@ void check_os_level() {
   const uint32_t fixpak = level >> 16;
   if (version < 0x30) {
     show_message_box("OS/2 2.x is not supported!");
-    end_process(1);
+    end_process(kExitRefused);
   }
   if (version == 0x30 && fixpak < 32) {
     show_message_box("FixPak 32 or later for OS/2 Warp is required!");
-    end_process(1);
+    end_process(kExitRefused);
   }
   if (version == 0x40 && fixpak < 5) {
     show_message_box("FixPak 5 or later for OS/2 Warp 4 is required!");
-    end_process(1);
+    end_process(kExitRefused);
   }
 }
 
@@ -37,12 +37,12 @@ void check_free_space() {
   FILE* marker = os2_fopen(driver_marker_path, "rb");
   if (!marker) {
     show_message_box(FREE_SPACE_MESSAGE, MIN_FREE_MB_NEW);
-    end_process(4);
+    end_process(kExitLowDiskSpace);
   }
   std::fclose(marker);
   if (free_space_mb(drive) < MIN_FREE_MB_UPDATE) {
     show_message_box(FREE_SPACE_MESSAGE, MIN_FREE_MB_UPDATE);
-    end_process(4);
+    end_process(kExitLowDiskSpace);
   }
 }
 }  // namespace
@@ -62,14 +62,14 @@ int installer_entry(int argc, char** argv, PFNWP page_proc) {
 
   if (open_installer_file(argc > 0 ? argv[0] : nullptr) != 0) {
     show_message_box("Could not open SFX archive for reading!");
-    end_process(1);
+    end_process(kExitRefused);
   }
 
   // The header field must fit the base path buffer whole; a longer one is as
   // unusable as a header without its end.
   if (load_installer_header() == 0 || std::strlen(header_field(FIELD_INSTALL_BASE_PATH)) >= sizeof install_base_path) {
     show_message_box("Could not load all required variables!");
-    end_process(3);
+    end_process(kExitHeaderIncomplete);
   }
 
   std::strcpy(install_base_path, header_field(FIELD_INSTALL_BASE_PATH));

@@ -5,7 +5,7 @@
 
 #include "install_log.h"
 
-void end_process(int code) {
+void end_process(InstallerExit code) {
   // The worker may end the process while its log section is open: what it
   // wrote must reach the file. Every stream is flushed here, and the process
   // ends without running the calling thread's thread-local destructors, which

@@ -7,6 +7,7 @@
 
 #include "marker_search.h"
 #include "message_box.h"
+#include "payload_exit.h"
 #include "payload_layout.h"
 
 InstallHeader install_header = {};
@@ -111,11 +112,11 @@ int load_installer_header() {
       return 1;
     case HEADER_MAGIC_MISSING:
       show_message_box("Could not find Selfinstaller header in executable.");
-      end_payload_process(2);
+      end_payload_process();
     case HEADER_TOO_MANY_PACKAGES:
       show_message_box("The installer header names %d packages; at most %d are supported.",
                        static_cast<int>(install_header.package_count), MAX_PACKAGES);
-      end_payload_process(2);
+      end_payload_process();
     default:
       return 0;
   }

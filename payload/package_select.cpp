@@ -7,6 +7,7 @@
 #include "archive_view.h"
 #include "marker_search.h"
 #include "message_box.h"
+#include "payload_exit.h"
 #include "payload_layout.h"
 #include "state.h"
 
@@ -58,12 +59,12 @@ int select_package(int n) {
   int found = locate_package(n, &marker);
   if (found == PACKAGE_MARKER_MISSING) {
     show_message_box("Could not find ACE header in executable.");
-    end_payload_process(2);
+    end_payload_process();
   }
   if (found == PACKAGE_MARKER_UNTERMINATED) {
     show_message_box("The marker of package %d is not terminated within %d bytes; the installer is damaged.", n,
                      MARKER_TAIL_SIZE);
-    end_payload_process(2);
+    end_payload_process();
   }
   archive_view.package_file_count = marker.file_count;
   archive_view.files_done = 0;

@@ -1,9 +1,9 @@
+#include "payload_exit.h"
+
 #include <cstdio>
 #include <cstdlib>
 
-#include "payload_layout.h"
-
-void end_payload_process(int code) {
+void end_payload_process() {
   std::fflush(nullptr);
-  std::_Exit(code);
+  std::_Exit(kExitPayloadDamaged);
 }

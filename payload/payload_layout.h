@@ -38,12 +38,6 @@
 // first or second letter is the terminator.
 char* decode_letter_pairs(const char* letters);
 
-// Ends the process with one of the installer's exit codes after a missing
-// or damaged header or marker. It may run on the install worker's thread:
-// every stream is flushed (the install log included) and the process ends
-// without running exit handlers and destructors under the other threads.
-[[noreturn]] void end_payload_process(int code);
-
 // Reads a decimal number as the header and the markers store them: leading
 // blanks, an optional sign, then digits up to the first non-digit; no digits
 // give 0. Values beyond the 32-bit range are clamped instead of wrapping.

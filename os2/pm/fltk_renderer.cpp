@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "fltk_widgets.h"
+#include "pm_exit.h"
 #include "pm_internal.h"
 #include "pm_script.h"
 
@@ -155,12 +156,10 @@ bool pm_fltk_start() {
   }
   Display* d = XOpenDisplay(nullptr);
   if (!d) {
-    fprintf(stderr,
-            "Cannot open the X display \"%s\" for the installer's windows.\n"
-            "Set DISPLAY to a running X server, or OS2_PM_SCRIPT=FILE to play a response file.\n",
-            getenv("DISPLAY") ? getenv("DISPLAY") : "");
-    fflush(nullptr);
-    _exit(kExitNoDisplay);
+    const char* display = getenv("DISPLAY");
+    pm_exit_no_display(std::string("Cannot open the X display \"") + (display ? display : "") +
+                       "\" for the installer's windows.\n"
+                       "Set DISPLAY to a running X server, or OS2_PM_SCRIPT=FILE to play a response file.");
   }
   fl_open_display(d);
   tops = new std::map<HWND, PmTopWindow*>;

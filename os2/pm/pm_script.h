@@ -9,12 +9,6 @@
 
 #include "os2pm.h"
 
-// Exit code of a run whose response file does not match the program.
-constexpr int kPmScriptExit = 70;
-// Exit code of a run that has no place for its windows: no display that
-// opens and no response file.
-constexpr int kExitNoDisplay = 69;
-
 enum class PmActKind {
   Dialog,   // dialog N
   Click,    // click ID

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "pm_exit.h"
 #include "pm_internal.h"
 #include "pm_script.h"
 
@@ -45,9 +46,7 @@ struct Player {
 Player* P = nullptr;  // never destroyed: the process may end at any moment
 
 [[noreturn]] void fail(int line, const std::string& why) {
-  fprintf(stderr, "OS2_PM_SCRIPT %s line %d: %s\n", P->path.c_str(), line, why.c_str());
-  fflush(nullptr);
-  _exit(kPmScriptExit);
+  pm_exit_script_failed("OS2_PM_SCRIPT " + P->path + " line " + std::to_string(line) + ": " + why);
 }
 
 // Every thread that uses PM waits for input and nothing is pending: nothing
@@ -483,9 +482,7 @@ void pm_player_start(const char* path) {
   std::string error;
   const char* t = getenv("OS2_PM_TIMEOUT");
   if (!pm_load_script(path, &P->actions, &error) || (t && *t && !pm_parse_timeout(t, &P->timeout, &error))) {
-    fprintf(stderr, "%s\n", error.c_str());
-    fflush(nullptr);
-    _exit(kPmScriptExit);
+    pm_exit_script_failed(error);
   }
   {
     PmLock lk(pm().lock);

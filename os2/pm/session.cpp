@@ -2,12 +2,15 @@
 // end of the process from any thread.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "cp850.h"
+#include "pm_exit.h"
 #include "pm_internal.h"
 #include "pm_script.h"
 
@@ -16,14 +19,17 @@ namespace {
 std::mutex transcript_lock;
 FILE* transcript_file = nullptr;
 
-[[noreturn]] void no_display(const char* why) {
-  fprintf(stderr,
-          "%s\n"
-          "The installer's windows need a place to appear: set DISPLAY to show them on an X display,\n"
-          "or set OS2_PM_SCRIPT=FILE to play a response file without a display.\n",
-          why);
+[[noreturn]] void end_run(int code, const std::string& message) {
+  fprintf(stderr, "%s\n", message.c_str());
   fflush(nullptr);
-  _exit(kExitNoDisplay);
+  _exit(code);
+}
+
+[[noreturn]] void no_display(const char* why) {
+  pm_exit_no_display(std::string(why) +
+                     "\n"
+                     "The installer's windows need a place to appear: set DISPLAY to show them on an X display,\n"
+                     "or set OS2_PM_SCRIPT=FILE to play a response file without a display.");
 }
 
 void at_exit() {
@@ -50,9 +56,8 @@ void start_once() {
   if (const char* t = getenv("OS2_PM_TRANSCRIPT"); t && *t) {
     transcript_file = fopen(t, "w");
     if (!transcript_file) {
-      fprintf(stderr, "OS2_PM_TRANSCRIPT: cannot write \"%s\": %s\n", t, strerror(errno));
-      fflush(nullptr);
-      _exit(kPmScriptExit);
+      const std::string why = strerror(errno);
+      pm_exit_script_failed(std::string("OS2_PM_TRANSCRIPT: cannot write \"") + t + "\": " + why);
     }
   }
 
@@ -68,15 +73,16 @@ void start_once() {
   } else if (m.empty()) {
     no_display("No display and no response file.");
   } else {
-    fprintf(stderr, "OS2_PM=%s is not known; use fltk, script or none.\n", m.c_str());
-    fflush(nullptr);
-    _exit(kExitNoDisplay);
+    pm_exit_no_display("OS2_PM=" + m + " is not known; use fltk, script or none.");
   }
   atexit(at_exit);
   if (script) pm_player_start(script);
 }
 
 }  // namespace
+
+void pm_exit_no_display(const std::string& message) { end_run(kExitNoDisplay, message); }
+void pm_exit_script_failed(const std::string& message) { end_run(kExitScriptFailed, message); }
 
 void pm_start_session() {
   static std::once_flag once;
