@@ -231,12 +231,7 @@ int ace2_test(const char* path, const char* password) {
     std::printf("%s; the rest of the archive cannot be read\n", error.c_str());
     return ACETOOL_FAILED;
   }
-  if (bad != 0) {
-    std::printf("%u of %u members are damaged, unsupported or locked\n", bad, members);
-    return ACETOOL_FAILED;
-  }
-  std::printf("all %u members intact\n", members);
-  return ACETOOL_OK;
+  return report_test(bad, members, "damaged, unsupported or locked");
 }
 
 int ace2_extract(const char* path, const char* destination, const char* password) {

@@ -51,6 +51,29 @@ int open_archive(const char* path, ArchiveFile& archive) {
   return ACETOOL_OK;
 }
 
+int open_command_archive(int argc, char** argv, int arguments, const char* usage, bool whole, ArchiveFile& archive) {
+  if (argc != arguments) {
+    std::fprintf(stderr, "usage: %s\n", usage);
+    return ACETOOL_UNREADABLE;
+  }
+  if (int rc = open_archive(argv[1], archive); rc != ACETOOL_OK) return rc;
+  if (whole && archive_info.volume_number != 0) {
+    std::fprintf(stderr, "acetool: %s is volume %u of a multi-volume archive; only whole archives are supported\n",
+                 argv[1], archive_info.volume_number);
+    return ACETOOL_FAILED;
+  }
+  return ACETOOL_OK;
+}
+
+int report_test(unsigned bad, unsigned members, const char* bad_means) {
+  if (bad != 0) {
+    std::printf("%u of %u members are %s\n", bad, members, bad_means);
+    return ACETOOL_FAILED;
+  }
+  std::printf("all %u members intact\n", members);
+  return ACETOOL_OK;
+}
+
 NextBlock next_member(const ArchiveFile& archive) {
   for (;;) {
     // Where the next block starts tells a clean end from a damaged header.

@@ -22,6 +22,15 @@ struct ArchiveFile {
 // main header. Prints why and returns ACETOOL_UNREADABLE when it cannot.
 int open_archive(const char* path, ArchiveFile& archive);
 
+// The start of list, test and extract: the command's arguments counted with
+// the command word (`arguments`), else `usage` is printed; then open_archive
+// on argv[1]. `whole`: a volume of a multi-volume archive is refused.
+int open_command_archive(int argc, char** argv, int arguments, const char* usage, bool whole, ArchiveFile& archive);
+
+// The last line of a test: how many of the members are bad (`bad_means`
+// says what counts as bad), or that all are intact. Returns the exit code.
+int report_test(unsigned bad, unsigned members, const char* bad_means);
+
 enum class NextBlock { member, end, damaged };
 // Reads block headers until the next file header (in ace_header).
 NextBlock next_member(const ArchiveFile& archive);

@@ -20,17 +20,9 @@ bool write_to(void* context, const uint8_t* bytes, int count) {
 }  // namespace
 
 int acetool_extract(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: acetool extract ARCHIVE DIR\n");
-    return ACETOOL_UNREADABLE;
-  }
   ArchiveFile archive;
-  if (int rc = open_archive(argv[1], archive); rc != ACETOOL_OK) return rc;
-  if (archive_info.volume_number != 0) {
-    std::fprintf(stderr, "acetool: %s is volume %u of a multi-volume archive; only whole archives are supported\n",
-                 argv[1], archive_info.volume_number);
-    return ACETOOL_FAILED;
-  }
+  if (int rc = open_command_archive(argc, argv, 3, "acetool extract ARCHIVE DIR", true, archive); rc != ACETOOL_OK)
+    return rc;
   MemberOutput output;
   if (!output.open_root(argv[2])) return ACETOOL_FAILED;
 

@@ -24,12 +24,8 @@ std::string describe_flags(uint16_t flags) {
 }  // namespace
 
 int acetool_list(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: acetool list ARCHIVE\n");
-    return ACETOOL_UNREADABLE;
-  }
   ArchiveFile archive;
-  if (int rc = open_archive(argv[1], archive); rc != ACETOOL_OK) return rc;
+  if (int rc = open_command_archive(argc, argv, 2, "acetool list ARCHIVE", false, archive); rc != ACETOOL_OK) return rc;
   std::printf("archive %s: flags 0x%04x (%s), version needed %u, made by %u, volume %u, created %s\n", argv[1],
               archive_info.flags, describe_flags(archive_info.flags).c_str(), archive_info.version_needed,
               archive_info.version_made, archive_info.volume_number, format_dos_time(archive_info.created).c_str());

@@ -10,17 +10,8 @@
 #include "state.h"
 
 int acetool_test(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: acetool test ARCHIVE\n");
-    return ACETOOL_UNREADABLE;
-  }
   ArchiveFile archive;
-  if (int rc = open_archive(argv[1], archive); rc != ACETOOL_OK) return rc;
-  if (archive_info.volume_number != 0) {
-    std::fprintf(stderr, "acetool: %s is volume %u of a multi-volume archive; only whole archives are supported\n",
-                 argv[1], archive_info.volume_number);
-    return ACETOOL_FAILED;
-  }
+  if (int rc = open_command_archive(argc, argv, 2, "acetool test ARCHIVE", true, archive); rc != ACETOOL_OK) return rc;
   unsigned members = 0;
   unsigned bad = 0;
   NextBlock next;
@@ -53,10 +44,5 @@ int acetool_test(int argc, char** argv) {
     std::printf("damaged block header after %u members; the rest of the archive cannot be read\n", members);
     return ACETOOL_FAILED;
   }
-  if (bad != 0) {
-    std::printf("%u of %u members are damaged or unsupported\n", bad, members);
-    return ACETOOL_FAILED;
-  }
-  std::printf("all %u members intact\n", members);
-  return ACETOOL_OK;
+  return report_test(bad, members, "damaged or unsupported");
 }
