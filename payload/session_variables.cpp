@@ -78,3 +78,11 @@ char* substitute_variables(const char* text) {
     result = replace_all(result, variable.name, variable.value);
   return copy_out(result);
 }
+
+std::string substituted_text(const char* text) {
+  char* result = substitute_variables(text);
+  if (result == nullptr) return text;
+  std::string out = result;
+  std::free(result);
+  return out;
+}

@@ -2,6 +2,8 @@
 // and the setup command line, replaced by their current values before use.
 #pragma once
 
+#include <string>
+
 struct SessionVariable {
   const char* name;   // "%NAME%", compile-time constant
   const char* value;  // the live process-wide text; read at each substitution
@@ -30,3 +32,7 @@ char* substitute_variables(const char* text);
 // looking at text already produced (occurrences never overlap, an inserted
 // value is not searched again). An empty name changes nothing.
 char* replace_text(const char* text, const char* name, const char* value);
+
+// substitute_variables for C++ callers. Should memory run out the text is
+// used as given rather than dropped.
+std::string substituted_text(const char* text);

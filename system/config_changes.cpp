@@ -1,7 +1,6 @@
 // apply_config_changes: header fields 10, 8 and 9 cut into their parts and
 // applied to the CONFIG.SYS table in that order.
 #include <cctype>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -30,9 +29,7 @@ std::vector<std::string> split_at_commas(const std::string& field) {
 }
 
 void add_substituted_line(const std::string& part) {
-  char* line = substitute_variables(part.c_str());
-  add_config_line(line != nullptr ? line : part.c_str());
-  free(line);
+  add_config_line(substituted_text(part.c_str()).c_str());
 }
 
 // Field 10: every part followed by a comma is a line, even an empty one; the

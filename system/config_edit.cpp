@@ -1,6 +1,5 @@
 // The three edits of the in-memory CONFIG.SYS table.
-
-#include <cstdlib>
+#include <string>
 
 #include "config_log.h"
 #include "config_sys.h"
@@ -21,16 +20,6 @@ bool equal_ignoring_case(const std::string& a, const std::string& b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
   return true;
-}
-
-// The value with its session variables replaced. Should memory run out the
-// value is used as given rather than dropped.
-std::string substituted(const char* value) {
-  char* text = substitute_variables(value);
-  if (text == nullptr) return value;
-  std::string out = text;
-  free(text);
-  return out;
 }
 
 // Collects up to count characters of line from start, leaving out blanks.
@@ -64,7 +53,7 @@ void add_config_line(const char* line) {
 }
 
 void set_config_variable(const char* name, const char* value, int32_t mode) {
-  const std::string v = substituted(value);
+  const std::string v = substituted_text(value);
   const std::string key = std::string(name) + "=";
   for (std::string& line : config_table.lines) {
     if (line.size() < key.size()) continue;
@@ -82,7 +71,7 @@ void set_config_variable(const char* name, const char* value, int32_t mode) {
 }
 
 void append_to_path_statement(const char* name, const char* value) {
-  const std::string v = substituted(value);
+  const std::string v = substituted_text(value);
   const std::string key = std::string(name) + "=";
   for (std::string& line : config_table.lines) {
     if (line.size() < key.size()) continue;

@@ -1,7 +1,6 @@
 #include "workplace_objects.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "install_header.h"
 #include "log_line.h"
@@ -16,14 +15,6 @@ constexpr size_t FOLDER_PARTS = 5;   // title, icon file, location, object id, s
 constexpr size_t PROGRAM_PARTS = 6;  // title, executable, icon file, location, object id, setup
 constexpr size_t SHADOW_PARTS = 4;   // title, shadowed object, location, object id
 constexpr size_t OBJECT_PARTS = 5;   // title, class name, location, object id, setup
-
-std::string substituted(const char* text) {
-  char* result = substitute_variables(text);
-  if (result == nullptr) return text;
-  std::string out = result;
-  free(result);
-  return out;
-}
 
 const char* c(const std::vector<std::string>& parts, size_t i) { return parts[i].c_str(); }
 
@@ -54,7 +45,7 @@ void create_kind(int field, size_t parts, void (*create)(const std::vector<std::
   if (stored[0] == '\0') return;
   // Substitution comes first, so a comma brought in by a variable's value
   // separates parts like any other.
-  for (const auto& record : split_object_records(substituted(stored), parts)) create(record);
+  for (const auto& record : split_object_records(substituted_text(stored), parts)) create(record);
 }
 
 }  // namespace

@@ -8,16 +8,13 @@
 #include <vector>
 
 #include "ace_header.h"
+#include "fuzz_input.h"
 #include "lz_decoder.h"
-#include "message_box.h"
 #include "reader_session.h"
 #include "reference_decoder.h"
 #include "state.h"
 
 namespace {
-
-// Quiet message boxes: the failure is still recorded in the shared state.
-void quiet_box(int, const char*) {}
 
 // Members that would unpack to more than this end the run: the decoder's
 // work per input stays small.
@@ -26,11 +23,9 @@ constexpr uint32_t kMaxUnpacked = 1u << 18;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  std::vector<uint8_t> copy(data, data + size);
-  FILE* file = fmemopen(copy.data(), copy.size(), "rb");
+  FuzzInputFile input(data, size);
+  FILE* file = input.get();
   if (!file) return 0;
-  set_message_box_display(quiet_box);
   ReaderSession session;
   session.open_file(file, 0, uint32_t(size), true);
 
@@ -64,7 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   session.close();
-  std::fclose(file);
 
   if (!members.empty() && reference_decode(members, solid) != outputs) std::abort();
   return 0;

@@ -4,26 +4,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "archive_view.h"
+#include "fuzz_input.h"
 #include "install_header.h"
-#include "message_box.h"
 #include "package_select.h"
 #include "state.h"
 
-namespace {
-// Quiet message boxes: the failure is still recorded in the shared state.
-void quiet_box(int, const char*) {}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  std::vector<uint8_t> copy(data, data + size);
-  FILE* file = fmemopen(copy.data(), copy.size(), "rb");
-  if (!file) return 0;
   reset_shared_state();
-  set_message_box_display(quiet_box);
+  FuzzInputFile input(data, size);
+  FILE* file = input.get();
+  if (!file) return 0;
   installer_file = file;
 
   if (read_installer_header() == HEADER_LOADED) {
@@ -47,6 +39,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   release_installer_header();
   installer_file = nullptr;
-  std::fclose(file);
   return 0;
 }
