@@ -68,24 +68,23 @@ Bytes file_block(const FileSpec& s) {
   return out;
 }
 
-FileSpec stored_file(const std::string& name, const Bytes& content) {
+namespace {
+// A member whose data area holds `data` and that unpacks to `content`.
+FileSpec member(const std::string& name, const Bytes& data, const Bytes& content, uint8_t method) {
   FileSpec s;
   s.name = name;
-  s.data = content;
+  s.data = data;
   s.unpacked = uint32_t(content.size());
   s.crc = raw_crc(content);
-  s.method = 0;
+  s.method = method;
   return s;
 }
+}  // namespace
+
+FileSpec stored_file(const std::string& name, const Bytes& content) { return member(name, content, content, 0); }
 
 FileSpec lz_file(const std::string& name, const Bytes& stream, const Bytes& content) {
-  FileSpec s;
-  s.name = name;
-  s.data = stream;
-  s.unpacked = uint32_t(content.size());
-  s.crc = raw_crc(content);
-  s.method = 1;
-  return s;
+  return member(name, stream, content, 1);
 }
 
 LzOp lit(uint8_t byte) { return {LzOp::literal, byte, 1}; }

@@ -59,6 +59,23 @@ class Sessions : public CpTest {
     EXPECT_EQ(DosFreeMem(data), NO_ERROR);
     return result;
   }
+  // Starts CMD.EXE with `inputs` in the current directory and waits for its
+  // end on a fresh termination queue: the child's result code, or -1.
+  int run_to_end(const char* inputs) {
+    HQUEUE q;
+    if (DosCreateQueue(&q, QUE_FIFO | QUE_CONVERT_ADDRESS, kTermQ) != NO_ERROR) {
+      ADD_FAILURE() << "no termination queue";
+      return -1;
+    }
+    ULONG session = 0;
+    PID pid = 0;
+    const APIRET rc = start(inputs, session, pid);
+    EXPECT_EQ(rc, NO_ERROR) << inputs;
+    EXPECT_NE(pid, 0u) << inputs;
+    const int result = rc == NO_ERROR ? await(q, session) : -1;
+    EXPECT_EQ(DosCloseQueue(q), NO_ERROR);
+    return result;
+  }
   char failing_module_[256] = {};
 };
 
@@ -69,15 +86,7 @@ TEST_F(Sessions, ShellCommandFileGetsArgumentWordsNeverAShellLine) {
              "printf '%s\\n' \"$OS2_DRIVE_D\" \"$(pwd)\" >> args.out\n"
              "exit 3\n");
   ASSERT_EQ(DosSetCurrentDir("C:\\work"), NO_ERROR);
-  HQUEUE q;
-  ASSERT_EQ(DosCreateQueue(&q, QUE_FIFO | QUE_CONVERT_ADDRESS, kTermQ), NO_ERROR);
-  ULONG session = 0;
-  PID pid = 0;
-  ASSERT_EQ(start("/c C:\\WORK\\run.cmd one \"two words\" $(touch${IFS}pwned) ;touch pwned2 ", session, pid),
-            NO_ERROR);
-  EXPECT_NE(pid, 0u);
-  EXPECT_EQ(await(q, session), 3);
-  EXPECT_EQ(DosCloseQueue(q), NO_ERROR);
+  EXPECT_EQ(run_to_end("/c C:\\WORK\\run.cmd one \"two words\" $(touch${IFS}pwned) ;touch pwned2 "), 3);
   EXPECT_EQ(read_file(c_ + "/Work/args.out"),
             "5\n[one]\n[two words]\n[$(touch${IFS}pwned)]\n[;touch]\n[pwned2]\n" + d_ + "\n" + c_ + "/Work\n");
   EXPECT_FALSE(host_exists(c_ + "/Work/pwned"));
@@ -93,26 +102,14 @@ TEST_F(Sessions, RexxCommandFileRunsWithRegina) {
              "call lineout 'rexx.out'\n"
              "exit 7\n");
   ASSERT_EQ(DosSetCurrentDir("C:\\QRX\\disk"), NO_ERROR);
-  HQUEUE q;
-  ASSERT_EQ(DosCreateQueue(&q, QUE_FIFO | QUE_CONVERT_ADDRESS, kTermQ), NO_ERROR);
-  ULONG session = 0;
-  PID pid = 0;
-  ASSERT_EQ(start("/c C:\\QRX\\disk\\setup.cmd qrx ", session, pid), NO_ERROR);
-  EXPECT_EQ(await(q, session), 7);
-  EXPECT_EQ(DosCloseQueue(q), NO_ERROR);
+  EXPECT_EQ(run_to_end("/c C:\\QRX\\disk\\setup.cmd qrx "), 7);
   EXPECT_EQ(read_file(c_ + "/QRX/disk/rexx.out"), "arg=qrx\n");
 }
 
 TEST_F(Sessions, CommandFileFoundWithoutItsExtension) {
   write_file(c_ + "/disk/SETUP.CMD", "exit 0\n");
   ASSERT_EQ(DosSetCurrentDir("C:\\disk"), NO_ERROR);
-  HQUEUE q;
-  ASSERT_EQ(DosCreateQueue(&q, QUE_FIFO, kTermQ), NO_ERROR);
-  ULONG session;
-  PID pid;
-  ASSERT_EQ(start("/C setup qrx", session, pid), NO_ERROR);
-  EXPECT_EQ(await(q, session), 0);
-  DosCloseQueue(q);
+  EXPECT_EQ(run_to_end("/C setup qrx"), 0);
 }
 
 TEST_F(Sessions, NoticeOfAnOlderSessionNeverReachesANewQueueOfTheSameName) {

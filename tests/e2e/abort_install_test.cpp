@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "installer_run.h"
+#include "test_files.h"
 
 namespace {
 // Exit lands between the fifth and sixth archive member.
@@ -13,17 +14,24 @@ const std::string EXIT_DURING_INSTALL = std::string(TO_INSTALL_TYPE) +
                                         "box ok User aborted installation!\n";
 
 const std::string FINISH = "dialog 341\ncheck 368 on\nclick 371\n";
+
+// Exit during the installation, the deletion question answered `answer`
+// ("yes" or "no"), then the finish page: the run's one log section.
+std::string log_after_exit(const TestMachine& machine, const std::string& answer) {
+  const ScriptedRun run = run_demo(
+      machine, EXIT_DURING_INSTALL + "box " + answer + " Do you wish to delete the files that were already copied?\n" + FINISH);
+  EXPECT_EQ(run.exit_code, 0) << run.output << run.transcript;
+  const auto sections = log_sections(machine);
+  EXPECT_EQ(sections.size(), 1u);
+  return sections.empty() ? "" : sections[0];
+}
 }  // namespace
 
 TEST(AbortInstall, ExitThenYesRemovesTheCopiedFiles) {
   TestMachine machine{Furnished{}};
   const std::string original_config = machine.read("C:\\CONFIG.SYS");
-  const ScriptedRun run =
-      run_demo(machine, EXIT_DURING_INSTALL + "box yes Do you wish to delete the files that were already copied?\n" + FINISH);
-  ASSERT_EQ(run.exit_code, 0) << run.output << run.transcript;
-  const auto sections = log_sections(machine);
-  ASSERT_EQ(sections.size(), 1u);
-  const std::string& log = sections[0];
+  const std::string log = log_after_exit(machine, "yes");
+  ASSERT_FALSE(HasFailure());
   EXPECT_EQ(log.substr(log.size() - 18), "<Removed>\r\n<End>\r\n") << log;
   // The finish page wrote nothing after the removal.
   EXPECT_EQ(machine.read("C:\\OS2\\INSTALL\\KXINST.LOG").substr(0, log.size()), log);
@@ -45,12 +53,8 @@ TEST(AbortInstall, ExitThenYesRemovesTheCopiedFiles) {
 
 TEST(AbortInstall, ExitThenNoKeepsTheFilesAndTheFinishPageEndsTheLog) {
   TestMachine machine{Furnished{}};
-  const ScriptedRun run =
-      run_demo(machine, EXIT_DURING_INSTALL + "box no Do you wish to delete the files that were already copied?\n" + FINISH);
-  ASSERT_EQ(run.exit_code, 0) << run.output << run.transcript;
-  const auto sections = log_sections(machine);
-  ASSERT_EQ(sections.size(), 1u);
-  const std::string& log = sections[0];
+  const std::string log = log_after_exit(machine, "no");
+  ASSERT_FALSE(HasFailure());
   EXPECT_EQ(log.find("<Removed>"), std::string::npos);
   EXPECT_EQ(log.substr(log.size() - 7), "<End>\r\n");
   const size_t first = log.find("<FileInst>,");
@@ -84,7 +88,7 @@ TEST(AbortInstall, ReinstallOverANewerFileAsksBeforeReplacingIt) {
   ASSERT_EQ(run_demo(machine, express).exit_code, 0);
   // The person changed one installed file since.
   const fs::path changed = machine.host("C:\\QRX\\whatsnew.txt");
-  { std::FILE* f = std::fopen(changed.c_str(), "w"); std::fputs("my notes\n", f); std::fclose(f); }
+  write_file(changed, "my notes\n");
   fs::last_write_time(changed, fs::file_time_type::clock::now() + std::chrono::hours(24 * 365));
 
   std::string again = express;
@@ -92,11 +96,6 @@ TEST(AbortInstall, ReinstallOverANewerFileAsksBeforeReplacingIt) {
   const ScriptedRun run = run_demo(machine, again);
   ASSERT_EQ(run.exit_code, 0) << run.output << run.transcript;
   EXPECT_NE(run.transcript.find("dialog 269"), std::string::npos) << run.transcript;
-  std::FILE* f = std::fopen(changed.c_str(), "r");
-  ASSERT_NE(f, nullptr);
-  char text[16] = {};
-  std::fgets(text, sizeof text, f);
-  std::fclose(f);
-  EXPECT_STREQ(text, "my notes\n");
+  EXPECT_EQ(read_file(changed), "my notes\n");
   EXPECT_EQ(log_sections(machine).size(), 2u);
 }

@@ -97,8 +97,7 @@ TEST(InstallTrust, DamagedInstallerChangesNothing) {
     SCOPED_TRACE(label);
     TestMachine machine{Furnished{}};
     const std::string damaged = machine.work("damaged-setup");
-    write_file(damaged, bytes);
-    fs::permissions(damaged, fs::perms::owner_all);
+    write_program(damaged, bytes);
     const auto before = machine_state(machine);
     const ScriptedRun run = run_demo(machine,
                                      TO_START + "box ok Invalid archive file: installer\n"
@@ -142,8 +141,7 @@ TEST(InstallTrust, DamagedHeaderOrMarkerEndsWithItsExitCode) {
     SCOPED_TRACE(c.label);
     TestMachine machine{Furnished{}};
     const std::string damaged = machine.work("damaged-setup");
-    write_file(damaged, c.bytes);
-    fs::permissions(damaged, fs::perms::owner_all);
+    write_program(damaged, c.bytes);
     const ScriptedRun run = run_demo(machine, c.script, {}, damaged);
     EXPECT_EQ(run.exit_code, c.exit_code) << run.output << run.transcript;
     EXPECT_NE(run.transcript.find(std::string("box \"") + c.box), std::string::npos) << run.transcript;

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "installer_run.h"
+#include "test_files.h"
 
 namespace {
 std::string dialogs(std::initializer_list<int> ids) {
@@ -88,9 +89,7 @@ TEST_P(DisplayDetection, WelcomePageTellsAndRepeatsOnReentry) {
   std::string pci = "none";
   if (std::string(c.pci) != "none") {
     pci = machine.root() + "/bus.pci";
-    FILE* out = std::fopen(pci.c_str(), "w");
-    std::fputs(c.pci, out);
-    std::fclose(out);
+    write_file(pci, c.pci);
   }
   const std::string box = std::string("box ok ") + c.message + "\n";
   const ScriptedRun run = run_demo(machine, 
@@ -116,7 +115,7 @@ TEST(WizardPages, ReadmeViewerOpensClosesAndLeavesTheUsersFilesAlone) {
   TestMachine machine{Furnished{}};
   // A file of the person's own with the same name in the boot drive's root.
   const fs::path users_readme = fs::path(machine.host("C:\\")) / "README.TXT";
-  { std::FILE* f = std::fopen(users_readme.c_str(), "w"); std::fputs("mine\n", f); std::fclose(f); }
+  write_file(users_readme, "mine\n");
   const ScriptedRun run = run_demo(machine, 
       "dialog 329\nclick 371\ndialog 330\n"
       "click 359\nwindow readme.txt\nclose\ndialog 330\n"
@@ -126,12 +125,7 @@ TEST(WizardPages, ReadmeViewerOpensClosesAndLeavesTheUsersFilesAlone) {
   EXPECT_EQ(run.exit_code, 0) << run.output << run.transcript;
   EXPECT_EQ(run.transcript, dialogs({329, 330}) + "window \"readme.txt\"\n" + "window \"readme.txt\"\n" +
                                 dialogs({331}));
-  std::FILE* f = std::fopen(users_readme.c_str(), "r");
-  ASSERT_NE(f, nullptr);
-  char text[16] = {};
-  std::fgets(text, sizeof text, f);
-  std::fclose(f);
-  EXPECT_STREQ(text, "mine\n");
+  EXPECT_EQ(read_file(users_readme), "mine\n");
   for (const auto& entry : fs::directory_iterator(machine.host("C:\\")))
     EXPECT_NE(entry.path().filename().string().rfind("KXW", 0), 0u) << "leftover " << entry.path();
 }

@@ -153,9 +153,7 @@ TEST_F(InstallerE2E, PayloadFailuresEndTheStart) {
   EXPECT_EQ(result.transcript, box("Could not find Selfinstaller header in executable."));
 
   const std::string unterminated = sandbox.work("unterminated");
-  write_file(unterminated, read_file(KX_TEST_STUB) + std::string("KELPAX-") + "HEADER" +
-                                    std::string(33000, 'x'));
-  fs::permissions(unterminated, fs::perms::owner_all);
+  write_program(unterminated, read_file(KX_TEST_STUB) + std::string("KELPAX-") + "HEADER" + std::string(33000, 'x'));
   result = run_installer(sandbox, unterminated, options);
   EXPECT_EQ(result.exit_code, 3);
   EXPECT_EQ(result.transcript, box("Could not load all required variables!"));
@@ -450,8 +448,7 @@ TEST_F(InstallerE2E, BasePathThatCannotBeEnteredStopsBeforeTheFirstFile) {
     const size_t at = bytes.find(stand_in + "-");
     ASSERT_NE(at, std::string::npos);
     bytes.replace(at, stand_in.size(), c.base);
-    write_file(installer, bytes);
-    fs::permissions(installer, fs::perms::owner_all);
+    write_program(installer, bytes);
     PlayOptions options;
     options.script = script({"box ok cannot be used", "box ok User aborted"});
     const RunResult result = run_installer(sandbox, installer, options);
@@ -506,8 +503,7 @@ TEST_F(InstallerE2E, CorruptedPayloadByte) {
   const size_t at = bytes.rfind("first member");
   ASSERT_NE(at, std::string::npos);
   bytes[at] = 'F';
-  write_file(installer, bytes);
-  fs::permissions(installer, fs::perms::owner_all);
+  write_program(installer, bytes);
   PlayOptions options;
   options.script = script({"box ok CRC check error", "box ok User aborted"});
   const RunResult result = run_installer(sandbox, installer, options);

@@ -21,3 +21,8 @@ void write_file(const std::string& path, const std::string& bytes, long mtime) {
     utime(path.c_str(), &times);
   }
 }
+
+void write_program(const std::string& path, const std::string& bytes) {
+  write_file(path, bytes);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
