@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kUsage[] =
-    "usage: ace-bench [FOLDER]\n"
+    "usage: ace-bench [--level N] [FOLDER]\n"
     "\n"
     "Compresses a corpus (default: /usr/include/c++/12, /usr/bin/cmake and\n"
     "/usr/lib/x86_64-linux-gnu/libstdc++.so.6; or every file below FOLDER)\n"
@@ -42,7 +42,11 @@ const char kUsage[] =
     "stream). Prints xz -9, zstd -19 and zstd -19 with a 1 MiB window (ACE's)\n"
     "for reference, times xz -9 against level 5 and measures level 5's peak\n"
     "memory. The last line holds the ratios (speed: ours over theirs, higher is\n"
-    "faster; size: ours over theirs, lower is smaller).\n";
+    "faster; size: ours over theirs, lower is smaller).\n"
+    "\n"
+    "--level N  only ACE level N (1 to 5) against zlib -9, rounds taken in\n"
+    "           turn, the archive read back once; the last line gives\n"
+    "           size_vs_gzip9 and compress_speed_vs_gzip9 for that level.\n";
 
 // Best of several rounds for every codec alike: on a shared machine a single
 // round says more about the neighbours than about the decoder.
@@ -155,16 +159,76 @@ void print_size(const char* what, uint64_t size, uint64_t total) {
                 100.0 * static_cast<double>(size) / static_cast<double>(total));
 }
 
+// zlib -9 over the whole corpus into zbuf; *seconds receives its time.
+bool zlib9(const std::vector<uint8_t>& all, std::vector<uint8_t>& zbuf, double* seconds) {
+  uLongf zsize = compressBound(static_cast<uLong>(all.size()));
+  zbuf.resize(zsize);
+  const double t0 = now();
+  if (compress2(zbuf.data(), &zsize, all.data(), static_cast<uLong>(all.size()), 9) != Z_OK) {
+    std::fprintf(stderr, "ace-bench: zlib compress2 failed\n");
+    return false;
+  }
+  *seconds = now() - t0;
+  zbuf.resize(zsize);
+  return true;
+}
+
+// --level N: one level against zlib -9, their rounds taken in turn so that
+// both see the same load of the shared machine.
+int compare_level(const std::vector<CorpusFile>& corpus, const std::vector<uint8_t>& all, int level,
+                  const fs::path& tmp) {
+  AceResult ace;
+  std::vector<uint8_t> zbuf;
+  double ace_best = 1e30, zlib_best = 1e30, seconds = 0;
+  for (int round = 0; round < COMPRESS_ROUNDS; ++round) {
+    if (!ace_compress(corpus, level, tmp, ace)) return 1;
+    ace_best = std::min(ace_best, ace.seconds);
+    if (!zlib9(all, zbuf, &seconds)) return 1;
+    zlib_best = std::min(zlib_best, seconds);
+  }
+  AceReadArchive archive;
+  std::string error;
+  const int rc = ace_read_back(ace.bytes.data(), ace.bytes.size(), false, archive, &error);
+  if (rc != 0 || archive.members.size() != corpus.size() ||
+      !std::all_of(archive.members.begin(), archive.members.end(),
+                   [](const AceReadMember& m) { return m.crc_ok; })) {
+    std::fprintf(stderr, "ace-bench: the ACE archive did not read back intact (%s)\n", error.c_str());
+    return 1;
+  }
+  const uint64_t total = all.size();
+  const std::string what = "ACE level " + std::to_string(level) + " (solid):";
+  print_size("zlib -9:", zbuf.size(), total);
+  print_size(what.c_str(), ace.size, total);
+  std::printf("compress time: zlib -9 %.3f s, ACE level %d %.3f s\n", zlib_best, level, ace_best);
+  std::printf("size_vs_gzip9=%.3f compress_speed_vs_gzip9=%.3f\n",
+              static_cast<double>(ace.size) / static_cast<double>(zbuf.size()), zlib_best / ace_best);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 2 || (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))) {
-    std::fputs(kUsage, argc > 2 ? stderr : stdout);
-    return argc > 2 ? 2 : 0;
+  int only_level = 0;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (!args.empty() && args[0] == "--level") {
+    if (args.size() < 2 || args[1].size() != 1 || args[1][0] < '1' || args[1][0] > '5') {
+      std::fprintf(stderr, "ace-bench: --level needs a level from 1 to 5\n");
+      return 2;
+    }
+    only_level = args[1][0] - '0';
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.size() > 1 || (!args.empty() && args[0].starts_with("-"))) {
+    std::fputs(kUsage, stderr);
+    return 2;
   }
   std::vector<std::string> paths;
-  if (argc == 2)
-    paths.push_back(argv[1]);
+  if (!args.empty())
+    paths.push_back(args[0]);
   else
     paths = {"/usr/include/c++/12", "/usr/bin/cmake", "/usr/lib/x86_64-linux-gnu/libstdc++.so.6"};
   std::vector<CorpusFile> corpus;
@@ -185,6 +249,8 @@ int main(int argc, char** argv) {
     }
   } cleanup{tmp};
 
+  if (only_level != 0) return compare_level(corpus, all, only_level, tmp);
+
   // Compression.
   AceResult ace3, ace5;
   std::printf("compressing with ACE level 3 ...\n");
@@ -198,20 +264,15 @@ int main(int argc, char** argv) {
   std::printf("compressing with ACE level 5 ...\n");
   std::fflush(stdout);
   if (!ace_compress(corpus, 5, tmp, ace5)) return 1;
-  uLongf zsize = compressBound(static_cast<uLong>(total));
-  std::vector<uint8_t> zbuf(zsize);
+  std::vector<uint8_t> zbuf;
   double zlib_seconds = 1e30;
   double t0 = 0;
   for (int round = 0; round < COMPRESS_ROUNDS; ++round) {
-    zsize = compressBound(static_cast<uLong>(total));
-    t0 = now();
-    if (compress2(zbuf.data(), &zsize, all.data(), static_cast<uLong>(total), 9) != Z_OK) {
-      std::fprintf(stderr, "ace-bench: zlib compress2 failed\n");
-      return 1;
-    }
-    zlib_seconds = std::min(zlib_seconds, now() - t0);
+    double seconds = 0;
+    if (!zlib9(all, zbuf, &seconds)) return 1;
+    zlib_seconds = std::min(zlib_seconds, seconds);
   }
-  zbuf.resize(zsize);
+  const uLongf zsize = static_cast<uLongf>(zbuf.size());
 
   const fs::path raw = tmp / "corpus.bin";
   {
