@@ -1,62 +1,69 @@
 #include "code_widths.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <queue>
-#include <vector>
 
+#include "lz_format.h"
 
 namespace {
 
-// Plain Huffman depths by repeatedly joining the two lightest trees.
-void huffman_depths(const std::vector<int>& symbols, const uint32_t* freq, std::vector<int>& depth) {
-  struct Node {
-    uint64_t weight;
-    int index;
-  };
-  auto heavier = [](const Node& a, const Node& b) {
-    return a.weight != b.weight ? a.weight > b.weight : a.index > b.index;
-  };
-  std::priority_queue<Node, std::vector<Node>, decltype(heavier)> queue(heavier);
-  const int leaves = static_cast<int>(symbols.size());
-  std::vector<int> parent(2 * leaves, -1);
-  for (int i = 0; i < leaves; ++i) queue.push({freq[symbols[i]], i});
-  int next = leaves;
-  while (queue.size() > 1) {
-    Node a = queue.top();
-    queue.pop();
-    Node b = queue.top();
-    queue.pop();
-    parent[a.index] = next;
-    parent[b.index] = next;
-    queue.push({a.weight + b.weight, next});
-    ++next;
-  }
-  // Parents always have higher indices, so one backward sweep gives depths.
-  std::vector<int> node_depth(next, 0);
-  for (int i = next - 2; i >= 0; --i) node_depth[i] = node_depth[parent[i]] + 1;
-  depth.assign(node_depth.begin(), node_depth.begin() + leaves);
-}
+// The largest alphabet of the format: the tables below live on the stack,
+// as every block builds several of them.
+constexpr int MOST_SYMBOLS = MAIN_SYMBOLS;
+constexpr int MOST_WIDTH = 32;
 
 }  // namespace
 
 void build_code_widths(const uint32_t* freq, int n, int max_width, uint8_t* widths) {
+  if (n > MOST_SYMBOLS || max_width < 1 || max_width >= MOST_WIDTH) std::abort();  // not an alphabet of ours
   std::memset(widths, 0, static_cast<size_t>(n));
-  std::vector<int> used;
+  int used[MOST_SYMBOLS];
+  int leaves = 0;
   for (int s = 0; s < n; ++s)
-    if (freq[s] != 0) used.push_back(s);
-  if (used.empty()) return;
-  if (used.size() == 1) {
+    if (freq[s] != 0) used[leaves++] = s;
+  if (leaves == 0) return;
+  if (leaves == 1) {
     widths[used[0]] = 1;
     return;
   }
-  std::vector<int> depth;
-  huffman_depths(used, freq, depth);
+
+  // Huffman depths by repeatedly joining the two lightest trees, ties going
+  // to the lower index (leaves first, in symbol order; joined trees number
+  // on from there). Joined weights never decrease, so the leaves sorted once
+  // and the joined trees in the order made are two sorted queues, and the
+  // lighter of their heads is the lightest tree.
+  uint64_t weight[2 * MOST_SYMBOLS];
+  int parent[2 * MOST_SYMBOLS];
+  int order[MOST_SYMBOLS];
+  for (int i = 0; i < leaves; ++i) {
+    weight[i] = freq[used[i]];
+    order[i] = i;
+  }
+  auto lighter = [&](int a, int b) { return weight[a] != weight[b] ? weight[a] < weight[b] : a < b; };
+  std::sort(order, order + leaves, lighter);
+  int next_leaf = 0, next_joined = leaves, made = leaves;
+  auto take = [&]() {
+    if (next_leaf < leaves && (next_joined == made || lighter(order[next_leaf], next_joined)))
+      return order[next_leaf++];
+    return next_joined++;
+  };
+  while (made < 2 * leaves - 1) {
+    const int a = take();
+    const int b = take();
+    parent[a] = parent[b] = made;
+    weight[made] = weight[a] + weight[b];
+    ++made;
+  }
+  // Parents always have higher indices, so one backward sweep gives depths.
+  int depth[2 * MOST_SYMBOLS];
+  depth[made - 1] = 0;
+  for (int i = made - 2; i >= 0; --i) depth[i] = depth[parent[i]] + 1;
 
   // Limit the widths: count codes per width, fold the overlong ones into
   // max_width, then restore the Kraft sum by lengthening shorter codes.
-  std::vector<uint32_t> count(64, 0);
-  for (int d : depth) ++count[std::min(d, max_width)];
+  uint32_t count[MOST_WIDTH + 1] = {};
+  for (int i = 0; i < leaves; ++i) ++count[std::min(depth[i], max_width)];
   uint64_t kraft = 0;
   for (int w = 1; w <= max_width; ++w) kraft += static_cast<uint64_t>(count[w]) << (max_width - w);
   const uint64_t full = 1ull << max_width;
@@ -71,9 +78,10 @@ void build_code_widths(const uint32_t* freq, int n, int max_width, uint8_t* widt
     }
     --kraft;
   }
-  // Most frequent symbols get the shortest widths.
-  std::stable_sort(used.begin(), used.end(), [&](int a, int b) { return freq[a] > freq[b]; });
-  size_t k = 0;
+  // Most frequent symbols get the shortest widths (equal ones in symbol
+  // order).
+  std::sort(used, used + leaves, [&](int a, int b) { return freq[a] != freq[b] ? freq[a] > freq[b] : a < b; });
+  int k = 0;
   for (int w = 1; w <= max_width; ++w)
     for (uint32_t c = 0; c < count[w]; ++c) widths[used[k++]] = static_cast<uint8_t>(w);
 }

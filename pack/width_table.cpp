@@ -15,13 +15,11 @@ struct Token {
   uint8_t run;
 };
 
-struct Plan {
+struct Shape {
   int last = 0, offset = 0, count = 0;
-  std::vector<Token> tokens;
-  uint8_t code_widths[16] = {};
 };
 
-void plan_widths(const uint8_t* widths, int symbols, Plan& plan) {
+Shape shape_of(const uint8_t* widths, int symbols) {
   int last = 0, low = 99, high = 0;
   for (int s = 0; s < symbols; ++s) {
     if (widths[s] == 0) continue;
@@ -31,25 +29,22 @@ void plan_widths(const uint8_t* widths, int symbols, Plan& plan) {
   }
   // Widths become values 1..count-1 above the offset; 0 stays unused. The
   // values travel as differences modulo count to the previous one.
-  int offset = 0, count = 0;
+  Shape shape;
+  shape.last = last;
   if (high > 0) {
-    offset = low - 1;
-    count = high - offset + 1;
+    shape.offset = low - 1;
+    shape.count = high - shape.offset + 1;
   }
-  plan.last = last;
-  plan.offset = offset;
-  plan.count = count;
-  plan.tokens.clear();
+  return shape;
+}
+
+// Hands the tokens of the widths to emit in order: a raw value below count,
+// or symbol `count` with a run of ZERO_RUN_MIN..ZERO_RUN_MAX zeros (a run
+// may reach past the last symbol; the decoder stops).
+template <typename Emit>
+void for_each_token(const uint8_t* widths, const Shape& shape, Emit emit) {
+  const int offset = shape.offset, count = shape.count;
   int previous = 0;
-  auto raw_at = [&](int s) {
-    const int value = widths[s] ? widths[s] - offset : 0;
-    const int raw = count ? ((value - previous) % count + count) % count : 0;
-    previous = value;
-    return raw;
-  };
-  // Tokens: a raw value below count, or symbol `count` with a run of
-  // ZERO_RUN_MIN..ZERO_RUN_MAX zeros (a run may reach past the last symbol;
-  // the decoder stops).
   int pending_zeros = 0;
   auto flush_zeros = [&]() {
     int run = pending_zeros;
@@ -58,8 +53,7 @@ void plan_widths(const uint8_t* widths, int symbols, Plan& plan) {
       // Nothing but zeros: runs only, the last one may overshoot.
       while (run > 0) {
         const int take = std::min(run, ZERO_RUN_MAX);
-        plan.tokens.push_back(
-            {static_cast<uint8_t>(count), static_cast<uint8_t>(std::max(take, ZERO_RUN_MIN) - ZERO_RUN_MIN)});
+        emit(Token{static_cast<uint8_t>(count), static_cast<uint8_t>(std::max(take, ZERO_RUN_MIN) - ZERO_RUN_MIN)});
         run -= take;
       }
       return;
@@ -67,31 +61,49 @@ void plan_widths(const uint8_t* widths, int symbols, Plan& plan) {
     while (run >= ZERO_RUN_MIN) {
       int take = std::min(run, ZERO_RUN_MAX);
       if (run - take > 0 && run - take < ZERO_RUN_MIN) take = run - ZERO_RUN_MIN;  // leave a whole run
-      plan.tokens.push_back({static_cast<uint8_t>(count), static_cast<uint8_t>(take - ZERO_RUN_MIN)});
+      emit(Token{static_cast<uint8_t>(count), static_cast<uint8_t>(take - ZERO_RUN_MIN)});
       run -= take;
     }
-    for (; run > 0; --run) plan.tokens.push_back({0, 0});
+    for (; run > 0; --run) emit(Token{0, 0});
   };
-  for (int s = 0; s <= last; ++s) {
-    const int raw = raw_at(s);
+  for (int s = 0; s <= shape.last; ++s) {
+    const int value = widths[s] ? widths[s] - offset : 0;
+    const int raw = count ? ((value - previous) % count + count) % count : 0;
+    previous = value;
     if (raw == 0) {
       ++pending_zeros;
       continue;
     }
     flush_zeros();
-    plan.tokens.push_back({static_cast<uint8_t>(raw), 0});
+    emit(Token{static_cast<uint8_t>(raw), 0});
   }
   flush_zeros();
+}
+
+// What sending the widths takes: the width code's widths, how often each of
+// its symbols is sent, the zero runs among them.
+struct Plan {
+  Shape shape;
   uint32_t freq[16] = {};
-  for (const Token& t : plan.tokens) ++freq[t.symbol];
-  build_code_widths(freq, count + 1, WIDTH_TABLE_BITS, plan.code_widths);
+  uint32_t runs = 0;
+  uint8_t code_widths[16] = {};
+};
+
+void plan_widths(const uint8_t* widths, int symbols, Plan& plan) {
+  plan = Plan{};
+  plan.shape = shape_of(widths, symbols);
+  const int count = plan.shape.count;
+  for_each_token(widths, plan.shape, [&](Token t) {
+    ++plan.freq[t.symbol];
+    plan.runs += t.symbol == count;
+  });
+  build_code_widths(plan.freq, count + 1, WIDTH_TABLE_BITS, plan.code_widths);
 }
 
 uint32_t plan_cost(const Plan& plan) {
   uint32_t bits = WIDTHS_LAST_BITS + WIDTHS_OFFSET_BITS + WIDTHS_COUNT_BITS +
-                  WIDTH_CODE_WIDTH_BITS * static_cast<uint32_t>(plan.count + 1);
-  for (const Token& t : plan.tokens)
-    bits += plan.code_widths[t.symbol] + (t.symbol == plan.count ? ZERO_RUN_BITS : 0);
+                  WIDTH_CODE_WIDTH_BITS * static_cast<uint32_t>(plan.shape.count + 1) + ZERO_RUN_BITS * plan.runs;
+  for (int w = 0; w <= plan.shape.count; ++w) bits += plan.freq[w] * plan.code_widths[w];
   return bits;
 }
 
@@ -113,16 +125,17 @@ void codes_for(const uint8_t* widths, int last, int table_bits, uint16_t* codes)
 void write_code_widths(BitWriter& bits, const uint8_t* widths, int symbols) {
   Plan plan;
   plan_widths(widths, symbols, plan);
+  const int count = plan.shape.count;
   uint16_t codes[16] = {};
-  codes_for(plan.code_widths, plan.count, WIDTH_TABLE_BITS, codes);
-  bits.put(static_cast<uint32_t>(plan.last), WIDTHS_LAST_BITS);
-  bits.put(static_cast<uint32_t>(plan.offset), WIDTHS_OFFSET_BITS);
-  bits.put(static_cast<uint32_t>(plan.count), WIDTHS_COUNT_BITS);
-  for (int w = 0; w <= plan.count; ++w) bits.put(plan.code_widths[w], WIDTH_CODE_WIDTH_BITS);
-  for (const Token& t : plan.tokens) {
+  codes_for(plan.code_widths, count, WIDTH_TABLE_BITS, codes);
+  bits.put(static_cast<uint32_t>(plan.shape.last), WIDTHS_LAST_BITS);
+  bits.put(static_cast<uint32_t>(plan.shape.offset), WIDTHS_OFFSET_BITS);
+  bits.put(static_cast<uint32_t>(count), WIDTHS_COUNT_BITS);
+  for (int w = 0; w <= count; ++w) bits.put(plan.code_widths[w], WIDTH_CODE_WIDTH_BITS);
+  for_each_token(widths, plan.shape, [&](Token t) {
     bits.put(codes[t.symbol], plan.code_widths[t.symbol]);
-    if (t.symbol == plan.count) bits.put(t.run, ZERO_RUN_BITS);
-  }
+    if (t.symbol == count) bits.put(t.run, ZERO_RUN_BITS);
+  });
 }
 
 uint32_t code_widths_cost(const uint8_t* widths, int symbols) {
