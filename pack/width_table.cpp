@@ -68,7 +68,11 @@ void for_each_token(const uint8_t* widths, const Shape& shape, Emit emit) {
   };
   for (int s = 0; s <= shape.last; ++s) {
     const int value = widths[s] ? widths[s] - offset : 0;
-    const int raw = count ? ((value - previous) % count + count) % count : 0;
+    // Both values lie in 0..count-1, so one correction takes the difference
+    // modulo count (no division: this runs for every symbol of every trial
+    // table while widths are tuned).
+    const int difference = value - previous;
+    const int raw = difference < 0 ? difference + count : difference;
     previous = value;
     if (raw == 0) {
       ++pending_zeros;
