@@ -52,9 +52,3 @@ const CTLDEF controls_338[] = {
 const DLGDEF template_336 = PAGE_DIALOG(TEMPLATE_INSTALL_TYPE, controls_336);
 const DLGDEF template_337 = PAGE_DIALOG(TEMPLATE_DESTINATION, controls_337);
 const DLGDEF template_338 = PAGE_DIALOG(TEMPLATE_DRIVER_OPTIONS, controls_338);
-
-namespace {
-PmResource resource_336(template_336);
-PmResource resource_337(template_337);
-PmResource resource_338(template_338);
-}  // namespace

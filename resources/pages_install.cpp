@@ -44,9 +44,3 @@ const CTLDEF controls_341[] = {
 const DLGDEF template_339 = PAGE_DIALOG(TEMPLATE_READY, controls_339);
 const DLGDEF template_340 = PAGE_DIALOG(TEMPLATE_PROGRESS, controls_340);
 const DLGDEF template_341 = PAGE_DIALOG(TEMPLATE_FINISH, controls_341);
-
-namespace {
-PmResource resource_339(template_339);
-PmResource resource_340(template_340);
-PmResource resource_341(template_341);
-}  // namespace

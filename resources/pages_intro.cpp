@@ -44,9 +44,3 @@ const CTLDEF controls_331[] = {
 const DLGDEF template_329 = PAGE_DIALOG(TEMPLATE_BETA_NOTICE, controls_329);
 const DLGDEF template_330 = PAGE_DIALOG(TEMPLATE_WELCOME, controls_330);
 const DLGDEF template_331 = PAGE_DIALOG(TEMPLATE_LICENCE, controls_331);
-
-namespace {
-PmResource resource_329(template_329);
-PmResource resource_330(template_330);
-PmResource resource_331(template_331);
-}  // namespace

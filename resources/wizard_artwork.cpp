@@ -1,5 +1,6 @@
-// Registration of the side pictures 316 to 323 and the pointers 261, 380 and
-// 381. They are drawn once when the program starts and live as long as it.
+// Registration of the wizard's page templates, the side pictures 316 to 323
+// and the pointers 261, 380 and 381, when the program starts. The pictures
+// are drawn once and live as long as the program.
 #include "artwork.h"
 #include "wizard_templates.h"
 
@@ -31,13 +32,17 @@ void register_artwork() {
   PmRegisterResource(RT_POINTER, POINTER_DIRECTORY, a.folder.data(), a.folder.size());
 }
 
-const bool artwork_registered = (register_artwork(), true);
-}  // namespace
-
-void register_wizard_resources() {
-  (void)artwork_registered;
-  register_artwork();
+void register_pages() {
   for (const DLGDEF* page : {&template_329, &template_330, &template_331, &template_336, &template_337,
                              &template_338, &template_339, &template_340, &template_341})
     PmRegisterDialog(page);
+}
+
+const bool registered = (register_pages(), register_artwork(), true);
+}  // namespace
+
+void register_wizard_resources() {
+  (void)registered;
+  register_artwork();
+  register_pages();
 }
