@@ -20,6 +20,7 @@
 #include "message_box.h"
 #include "os2cp.h"
 #include "state.h"
+#include "system_test.h"
 #include "test_files.h"
 #include "test_machine.h"
 
@@ -30,26 +31,16 @@ void record_box(int kind, const char* text) {
   boxes.push_back((kind == MESSAGE_BOX_ERROR ? "error: " : "message: ") + std::string(text));
 }
 
-void set_field(int n, const char* text) {
-  free(install_header.text[n]);
-  install_header.text[n] = strdup(text);
-}
-
-class ConfigSysTest : public ::testing::Test {
+class ConfigSysTest : public SystemTest {
  protected:
   void SetUp() override {
-    reset_shared_state();
-    release_installer_header();
-    log_ = tmpfile();
-    install_log_file = log_;
+    SystemTest::SetUp();
     boxes.clear();
     set_message_box_display(record_box);
   }
   void TearDown() override {
     set_message_box_display(nullptr);
-    install_log_file = nullptr;
-    fclose(log_);
-    release_installer_header();
+    SystemTest::TearDown();
   }
   // Boot drive letter as the start-up fix-up writes it.
   void boot_from(char letter) {
@@ -57,17 +48,6 @@ class ConfigSysTest : public ::testing::Test {
     config_sys_path[0] = letter;
   }
   std::string config_host() { return machine_.root() + "/" + boot_drive_letter[0] + "/CONFIG.SYS"; }
-  std::string log_text() {
-    fflush(log_);
-    std::string text;
-    rewind(log_);
-    int c;
-    while ((c = getc(log_)) != EOF) text += static_cast<char>(c);
-    return text;
-  }
-
-  TestMachine machine_;
-  FILE* log_ = nullptr;
 };
 
 struct EditCase {

@@ -12,6 +12,7 @@
 #include "test_machine.h"
 #include "session_variables.h"
 #include "state.h"
+#include "system_test.h"
 #include "workplace_objects.h"
 
 namespace {
@@ -88,38 +89,15 @@ TEST_P(SetupStringCases, ExactSetupStrings) { EXPECT_EQ(setups_of(GetParam()), G
 INSTANTIATE_TEST_SUITE_P(Records, SetupStringCases, ::testing::ValuesIn(SETUP_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-void set_field(int n, const char* text) {
-  free(install_header.text[n]);
-  install_header.text[n] = strdup(text);
-}
-
-class WorkplaceObjectsTest : public ::testing::Test {
+class WorkplaceObjectsTest : public SystemTest {
  protected:
   void SetUp() override {
-    reset_shared_state();
-    release_installer_header();
+    SystemTest::SetUp();
     strcpy(user_path, "C:\\QRX");
     mkdir((machine_.root() + "/C/QRX").c_str(), 0755);
     write_file(machine_.root() + "/C/QRX/readme.txt", "read me\n");
-    log_ = tmpfile();
-    install_log_file = log_;
-  }
-  void TearDown() override {
-    install_log_file = nullptr;
-    fclose(log_);
-    release_installer_header();
-  }
-  std::string log_text() {
-    fflush(log_);
-    std::string text;
-    rewind(log_);
-    for (int c; (c = getc(log_)) != EOF;) text += static_cast<char>(c);
-    return text;
   }
   std::string desktop(const std::string& rel) { return machine_.root() + "/C/DESKTOP/" + rel; }
-
-  TestMachine machine_;
-  FILE* log_ = nullptr;
 };
 
 void set_product_fields() {
