@@ -172,12 +172,25 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULO
   return NO_ERROR;
 }
 
-APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
-  if (!pcbActual || (!pBuffer && cbRead)) return ERROR_INVALID_PARAMETER;
-  auto f = find_handle(hFile);
+namespace {
+// The checks DosRead and DosWrite share: the count's pointer and the buffer
+// given, an open handle that is no device, and not opened with
+// `refused_access` (write-only for a read, read-only for a write).
+APIRET transfer_file(HFILE hFile, const void* buffer, ULONG count, PULONG actual, ULONG refused_access,
+                     std::shared_ptr<OpenFile>& f) {
+  if (!actual || (!buffer && count)) return ERROR_INVALID_PARAMETER;
+  f = find_handle(hFile);
   if (!f) return ERROR_INVALID_HANDLE;
   if (f->device) return ERROR_INVALID_FUNCTION;
-  if (f->access == OPEN_ACCESS_WRITEONLY) return ERROR_ACCESS_DENIED;
+  if (f->access == refused_access) return ERROR_ACCESS_DENIED;
+  return NO_ERROR;
+}
+}  // namespace
+
+APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
+  std::shared_ptr<OpenFile> f;
+  if (APIRET rc = transfer_file(hFile, pBuffer, cbRead, pcbActual, OPEN_ACCESS_WRITEONLY, f); rc != NO_ERROR)
+    return rc;
   std::lock_guard<std::mutex> g(f->io);
   ULONG done = 0;
   while (done < cbRead) {
@@ -196,11 +209,9 @@ APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
 }
 
 APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULONG pcbActual) {
-  if (!pcbActual || (!pBuffer && cbWrite)) return ERROR_INVALID_PARAMETER;
-  auto f = find_handle(hFile);
-  if (!f) return ERROR_INVALID_HANDLE;
-  if (f->device) return ERROR_INVALID_FUNCTION;
-  if (f->access == OPEN_ACCESS_READONLY) return ERROR_ACCESS_DENIED;
+  std::shared_ptr<OpenFile> f;
+  if (APIRET rc = transfer_file(hFile, pBuffer, cbWrite, pcbActual, OPEN_ACCESS_READONLY, f); rc != NO_ERROR)
+    return rc;
   std::lock_guard<std::mutex> g(f->io);
   ULONG done = 0;
   while (done < cbWrite) {
