@@ -48,6 +48,14 @@ void expect_decodes(const std::vector<std::vector<LzOp>>& blocks, const char* wh
   EXPECT_EQ(m.crc, raw_crc(expected)) << what;
 }
 
+// An archive of a stored member `first` and an LZ member made of `blocks`
+// whose matches may reach back into it (main header flags `flags`), walked.
+WalkResult walk_after_stored(uint16_t flags, const Bytes& first, const std::vector<std::vector<LzOp>>& blocks,
+                             const Bytes& second) {
+  return walk_archive(concat({main_header(flags), file_block(stored_file("first", first)),
+                              file_block(lz_file("second", lz_stream(blocks), second))}));
+}
+
 }  // namespace
 
 class Samples : public ::testing::TestWithParam<const char*> {};
@@ -160,9 +168,7 @@ TEST(Decoder, SolidWindowCarriesAcrossMembersAndItsEnd) {
   blocks[0].push_back(match(250, 200));                     // source and destination across the end
   blocks[0].push_back(match(uint32_t(first.size()), 259));  // back into the first member
   Bytes second = lz_model(blocks, first);
-  Bytes archive = concat({main_header(0x8000), file_block(stored_file("first", first)),
-                          file_block(lz_file("second", lz_stream(blocks), second))});
-  WalkResult r = walk_archive(archive);
+  WalkResult r = walk_after_stored(0x8000, first, blocks, second);
   ASSERT_EQ(r.members.size(), 2u);
   EXPECT_TRUE(r.members[0].output == first);
   EXPECT_TRUE(r.members[1].output == second);
@@ -170,9 +176,7 @@ TEST(Decoder, SolidWindowCarriesAcrossMembersAndItsEnd) {
 
   // Not solid: the second member starts with a fresh window position and
   // cannot reach the first member's bytes.
-  archive = concat({main_header(0), file_block(stored_file("first", first)),
-                    file_block(lz_file("second", lz_stream(blocks), second))});
-  r = walk_archive(archive);
+  r = walk_after_stored(0, first, blocks, second);
   ASSERT_EQ(r.members.size(), 2u);
   EXPECT_NE(r.members[1].crc, r.members[1].stored_crc);
 }
@@ -190,9 +194,7 @@ TEST(Decoder, DistancesNearTheWindowSize) {
                                             match((1u << 20) - 121, 100), match((1u << 20) - 400, 77),
                                             match((1u << 20) - 2, 30)}};
   Bytes second = lz_model(blocks, first);
-  Bytes archive = concat({main_header(0x8000), file_block(stored_file("first", first)),
-                          file_block(lz_file("second", lz_stream(blocks), second))});
-  WalkResult r = walk_archive(archive);
+  WalkResult r = walk_after_stored(0x8000, first, blocks, second);
   ASSERT_EQ(r.members.size(), 2u);
   EXPECT_TRUE(r.members[1].output == second);
 }

@@ -38,7 +38,14 @@ struct Oemhlp {
 
 }  // namespace
 
-class Devices : public CpTest {};
+class Devices : public CpTest {
+ protected:
+  // The PCI bus the layer shows from now on (OS2_PCI: a fixture, or "none").
+  static void use_bus(const std::string& pci) {
+    setenv("OS2_PCI", pci.c_str(), 1);
+    os2_cp_reset();
+  }
+};
 
 TEST_F(Devices, PciFromAFixture) {
   write_file(base_ + "/pci.txt",
@@ -47,8 +54,7 @@ TEST_F(Devices, PciFromAFixture) {
              "00:02.0 1234:1111 0300 0003\n"
              "\n"
              "02:1f.7 104c:3d07 0380 0002\n");
-  setenv("OS2_PCI", (base_ + "/pci.txt").c_str(), 1);
-  os2_cp_reset();
+  use_bus(base_ + "/pci.txt");
   Oemhlp dev;
   ASSERT_EQ(dev.open(), NO_ERROR);
   BYTE info[5];
@@ -76,8 +82,7 @@ TEST_F(Devices, PciFromAFixture) {
 }
 
 TEST_F(Devices, NoPciBios) {
-  setenv("OS2_PCI", "none", 1);
-  os2_cp_reset();
+  use_bus("none");
   Oemhlp dev;
   ASSERT_EQ(dev.open(), NO_ERROR);
   BYTE info[5];
@@ -99,8 +104,7 @@ TEST_F(Devices, AFixtureThatCannotServeFailsTheOpenAndSaysWhy) {
       {"/dev/zero", ERROR_INVALID_DATA, "is larger than"},  // endless: read only up to the bound
   };
   for (const auto& c : cases) {
-    setenv("OS2_PCI", c.fixture.c_str(), 1);
-    os2_cp_reset();
+    use_bus(c.fixture);
     Oemhlp dev;
     testing::internal::CaptureStderr();
     EXPECT_EQ(dev.open(), c.rc) << c.fixture;
@@ -123,8 +127,7 @@ TEST_F(Devices, AFixtureOfEveryAddressAnswersEachWithItsOwnFunction) {
       }
   text += "00:02.0 ffff:ffff 0300 0003  # a second line for one function: the first counts\n";
   write_file(base_ + "/full.txt", text);
-  setenv("OS2_PCI", (base_ + "/full.txt").c_str(), 1);
-  os2_cp_reset();
+  use_bus(base_ + "/full.txt");
   Oemhlp dev;
   ASSERT_EQ(dev.open(), NO_ERROR);
   BYTE info[5];
@@ -175,8 +178,7 @@ TEST_F(Devices, UnknownDevicesAndIoctls) {
             (APIRET)ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(DosOpen("\\DEV\\DOS$", &h, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS, kDeviceMode, nullptr),
             (APIRET)ERROR_FILE_NOT_FOUND);  // no OS2_REBOOT: never a restart
-  setenv("OS2_PCI", "none", 1);
-  os2_cp_reset();
+  use_bus("none");
   Oemhlp dev;
   ASSERT_EQ(dev.open(), NO_ERROR);
   BYTE param[5] = {PCI_READ_CONFIG, 0, 0, 0, 4}, data[5];

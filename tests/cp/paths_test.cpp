@@ -3,24 +3,37 @@
 
 #include "cp_test.h"
 
-class Paths : public CpTest {};
+class Paths : public CpTest {
+ protected:
+  // The host path of an OS/2 path; empty (with a failure) when there is none.
+  static std::string host_of(const char* path) {
+    std::string host;
+    const APIRET rc = os2_host_path(path, host);
+    EXPECT_EQ(rc, NO_ERROR) << path;
+    return rc == NO_ERROR ? host : "";
+  }
+  // The current directory of drive `disk` (0 the current drive).
+  static std::string current_dir(ULONG disk) {
+    BYTE buf[CCHMAXPATH];
+    ULONG cb = sizeof buf;
+    const APIRET rc = DosQueryCurrentDir(disk, buf, &cb);
+    EXPECT_EQ(rc, NO_ERROR) << "disk " << disk;
+    return rc == NO_ERROR ? reinterpret_cast<char*>(buf) : "";
+  }
+};
 
 TEST_F(Paths, ExistingComponentsMatchWithoutCaseNewOnesKeepTheirs) {
   write_file(c_ + "/Program Files/ReadMe.TXT", "x");
-  std::string host;
-  ASSERT_EQ(os2_host_path("c:\\PROGRAM FILES\\readme.txt", host), NO_ERROR);
-  EXPECT_EQ(host, c_ + "/Program Files/ReadMe.TXT");
-  ASSERT_EQ(os2_host_path("C:/program files/NewDir/New.Txt", host), NO_ERROR);
-  EXPECT_EQ(host, c_ + "/Program Files/NewDir/New.Txt");
+  EXPECT_EQ(host_of("c:\\PROGRAM FILES\\readme.txt"), c_ + "/Program Files/ReadMe.TXT");
+  EXPECT_EQ(host_of("C:/program files/NewDir/New.Txt"), c_ + "/Program Files/NewDir/New.Txt");
   ASSERT_EQ(DosCreateDir("C:\\PROGRAM FILES\\MixedCase", nullptr), NO_ERROR);
   EXPECT_TRUE(host_exists(c_ + "/Program Files/MixedCase"));
 }
 
 TEST_F(Paths, DotDotAtTheRootStaysAtTheRoot) {
   write_file(c_ + "/a/f", "x");
-  std::string host, full;
-  ASSERT_EQ(os2_host_path("C:\\..\\..\\a\\.\\f", host), NO_ERROR);
-  EXPECT_EQ(host, c_ + "/a/f");
+  std::string full;
+  EXPECT_EQ(host_of("C:\\..\\..\\a\\.\\f"), c_ + "/a/f");
   ASSERT_EQ(os2_full_path("C:\\a\\..\\..\\b\\", full), NO_ERROR);
   EXPECT_EQ(full, "C:\\b");
 }
@@ -71,31 +84,18 @@ TEST_F(Paths, EachDriveKeepsItsOwnCurrentDirectory) {
   EXPECT_EQ(disk, 3u);
   EXPECT_EQ(map, (1u << 2) | (1u << 3));
 
-  BYTE buf[CCHMAXPATH];
-  ULONG cb = sizeof buf;
-  ASSERT_EQ(DosQueryCurrentDir(0, buf, &cb), NO_ERROR);
-  EXPECT_STREQ(reinterpret_cast<char*>(buf), "Work\\Sub");  // case as on disk
-  cb = sizeof buf;
-  ASSERT_EQ(DosQueryCurrentDir(4, buf, &cb), NO_ERROR);
-  EXPECT_STREQ(reinterpret_cast<char*>(buf), "Other");
+  EXPECT_EQ(current_dir(0), "Work\\Sub");  // case as on disk
+  EXPECT_EQ(current_dir(4), "Other");
 
-  std::string host;
-  ASSERT_EQ(os2_host_path("file.txt", host), NO_ERROR);
-  EXPECT_EQ(host, c_ + "/Work/Sub/file.txt");
-  ASSERT_EQ(os2_host_path("D:file.txt", host), NO_ERROR);
-  EXPECT_EQ(host, d_ + "/Other/file.txt");
-  ASSERT_EQ(os2_host_path("..\\x", host), NO_ERROR);
-  EXPECT_EQ(host, c_ + "/Work/x");
-  ASSERT_EQ(os2_host_path("\\x", host), NO_ERROR);
-  EXPECT_EQ(host, c_ + "/x");
+  EXPECT_EQ(host_of("file.txt"), c_ + "/Work/Sub/file.txt");
+  EXPECT_EQ(host_of("D:file.txt"), d_ + "/Other/file.txt");
+  EXPECT_EQ(host_of("..\\x"), c_ + "/Work/x");
+  EXPECT_EQ(host_of("\\x"), c_ + "/x");
 
   ASSERT_EQ(DosSetDefaultDisk(4), NO_ERROR);
-  ASSERT_EQ(os2_host_path("file.txt", host), NO_ERROR);
-  EXPECT_EQ(host, d_ + "/Other/file.txt");
+  EXPECT_EQ(host_of("file.txt"), d_ + "/Other/file.txt");
   ASSERT_EQ(DosSetCurrentDir(".."), NO_ERROR);
-  cb = sizeof buf;
-  ASSERT_EQ(DosQueryCurrentDir(0, buf, &cb), NO_ERROR);
-  EXPECT_STREQ(reinterpret_cast<char*>(buf), "");
+  EXPECT_EQ(current_dir(0), "");
 }
 
 TEST_F(Paths, CurrentDirectoryErrors) {
@@ -118,8 +118,7 @@ TEST_F(Paths, DefaultDriveCIsCreatedBelowHome) {
   unsetenv("OS2_DRIVE_C");
   os2_cp_reset();
   std::string host;
-  ASSERT_EQ(os2_host_path("C:\\x", host), NO_ERROR);
-  EXPECT_EQ(host, base_ + "/home/.os2/C/x");
+  EXPECT_EQ(host_of("C:\\x"), base_ + "/home/.os2/C/x");
   EXPECT_TRUE(std::filesystem::is_directory(base_ + "/home/.os2/C"));
 }
 
