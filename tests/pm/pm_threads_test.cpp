@@ -21,9 +21,27 @@ std::atomic<bool> g_worker_done{false};
 
 pid_t tid() { return (pid_t)gettid(); }
 
+// A test's worker thread: `body` runs with a message queue, then the worker
+// tells the dialog to end and counts as done.
+template <typename Body>
+void as_worker(Body body) {
+  with_queue([&](HAB hab) {
+    body(hab);
+    WinSendMsg(g_dialog, WM_T_END, 0, 0);
+  });
+  g_worker_done = true;
+}
+
+// WM_INITDLG of a test's dialog: it becomes g_dialog and starts its worker.
+MRESULT start_worker(HWND dialog, void (*worker)(void*)) {
+  g_dialog = dialog;
+  EXPECT_GT(_beginthread(worker, nullptr, 32768, nullptr), 0);
+  return 0;
+}
+
 // Worker: sends five messages and then the end message, each waiting.
 void send_worker(void*) {
-  with_queue([](HAB) {
+  as_worker([](HAB) {
     for (int i = 0; i < 5; ++i) {
       int before = g_handled_on_main;
       MRESULT r = WinSendMsg(g_dialog, WM_T_WORK, MPFROMLONG(i), 0);
@@ -31,17 +49,13 @@ void send_worker(void*) {
       EXPECT_EQ(LONGFROMMR(r), (ULONG)i * 2);
       EXPECT_EQ(g_handled_on_main, before + 1);
     }
-    WinSendMsg(g_dialog, WM_T_END, 0, 0);
   });
-  g_worker_done = true;
 }
 
 MRESULT send_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case WM_INITDLG:
-      g_dialog = hwnd;
-      EXPECT_GT(_beginthread(send_worker, nullptr, 32768, nullptr), 0);
-      return 0;
+      return start_worker(hwnd, send_worker);
     case WM_T_WORK:
       EXPECT_EQ(tid(), g_main_tid);
       ++g_handled_on_main;
@@ -68,21 +82,17 @@ std::atomic<ULONG> g_box_result, g_worker_dialog_result;
 std::atomic<int> g_pings{0};
 
 void box_worker(void*) {
-  with_queue([](HAB) {
+  as_worker([](HAB) {
     g_box_result = WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Delete the copied files?", "Title", 0,
                                  MB_YESNO | MB_INFORMATION | MB_SYSTEMMODAL | MB_MOVEABLE);
     g_worker_dialog_result = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, 0, kTestDialog, nullptr);
-    WinSendMsg(g_dialog, WM_T_END, 0, 0);
   });
-  g_worker_done = true;
 }
 
 MRESULT box_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case WM_INITDLG:
-      g_dialog = hwnd;
-      _beginthread(box_worker, nullptr, 32768, nullptr);
-      return 0;
+      return start_worker(hwnd, box_worker);
     case WM_T_PING:
       ++g_pings;
       return MRFROMLONG(42);
@@ -136,21 +146,17 @@ MRESULT worker_window_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 void nest_worker(void*) {
-  with_queue([](HAB hab) {
+  as_worker([](HAB hab) {
     WinRegisterClass(hab, "TestWorker", worker_window_proc, 0, 0);
     g_worker_window = WinCreateWindow(HWND_OBJECT, "TestWorker", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, 0, 0);
     EXPECT_EQ(LONGFROMMR(WinSendMsg(g_dialog, WM_T_NEST, 0, 0)), 6u);
-    WinSendMsg(g_dialog, WM_T_END, 0, 0);
   });
-  g_worker_done = true;
 }
 
 MRESULT nest_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case WM_INITDLG:
-      g_dialog = hwnd;
-      _beginthread(nest_worker, nullptr, 32768, nullptr);
-      return 0;
+      return start_worker(hwnd, nest_worker);
     case WM_T_NEST: {
       // Posted now, handled only after this sent message is done, although
       // the nested send below lets other sent messages in.
