@@ -38,13 +38,14 @@ void focus_ring(Fl_Widget* w) {
   fl_line_style(0);
 }
 
-struct Font {
-  int face, size;
-};
-Font font_of(const PmWindow* w) {
-  Font f;
-  pm_fltk_font(w->font, &f.face, &f.size);
-  return f;
+// The model window's font as the text font of its widget (an entry field,
+// a combination box, a container's list, a multi-line entry field).
+template <typename Widget>
+void use_text_font(Widget& widget, const PmWindow* w) {
+  int face = 0, size = 0;
+  pm_fltk_font(w->font, &face, &size);
+  widget.textfont(face);
+  widget.textsize(size);
 }
 
 // Images decoded from bitmap and pointer resources, kept for the run.
@@ -224,9 +225,7 @@ class EntryWidget : public Fl_Input, public PmControlView {
     box(FL_DOWN_BOX);
   }
   void sync(const PmWindow* w) override {
-    const Font f = font_of(w);
-    textfont(f.face);
-    textsize(f.size);
+    use_text_font(*this, w);
     // The limit counts code page 850 characters, up to three UTF-8 bytes
     // each; typed() holds the text to it.
     limit = w->text_limit;
@@ -276,9 +275,7 @@ class ComboWidget : public Fl_Choice, public PmControlView {
     color(FL_WHITE);
   }
   void sync(const PmWindow* w) override {
-    const Font f = font_of(w);
-    textfont(f.face);
-    textsize(f.size);
+    use_text_font(*this, w);
     if (items != w->items) {
       items = w->items;
       clear();
@@ -326,9 +323,7 @@ class ContainerWidget : public Fl_Hold_Browser, public PmControlView {
     color(FL_WHITE);
   }
   void sync(const PmWindow* w) override {
-    const Font f = font_of(w);
-    textfont(f.face);
-    textsize(f.size);
+    use_text_font(*this, w);
     std::vector<std::string> shown;
     for (const auto& row : w->cnr->rows) {
       std::string name = row.name;
@@ -403,9 +398,7 @@ class MleWidget : public Fl_Text_Display, public PmControlView {
     delete text;
   }
   void sync(const PmWindow* w) override {
-    const Font f = font_of(w);
-    textfont(f.face);
-    textsize(f.size);
+    use_text_font(*this, w);
     if (w->style & MLS_WORDWRAP) wrap_mode(Fl_Text_Display::WRAP_AT_BOUNDS, 0);
     std::string now = pm_fltk_utf8(pm_mle_display_text(w->text));
     if (now != shown) {
