@@ -27,6 +27,14 @@ struct Creator {
   bool makes_folder;
 };
 
+// Writes "new" through os2_fopen in `mode`; true when it succeeded.
+bool fopen_writes(const char* name, const char* mode) {
+  FILE* f = os2_fopen(name, mode);
+  if (!f) return false;
+  std::fputs("new", f);
+  return std::fclose(f) == 0;
+}
+
 const Creator kCreators[] = {
     {"DosOpen create",
      [](const char* name) {
@@ -48,22 +56,8 @@ const Creator kCreators[] = {
        return close(fd) == 0 && ok;
      },
      false},
-    {"os2_fopen wb",
-     [](const char* name) {
-       FILE* f = os2_fopen(name, "wb");
-       if (!f) return false;
-       std::fputs("new", f);
-       return std::fclose(f) == 0;
-     },
-     false},
-    {"os2_fopen ab",
-     [](const char* name) {
-       FILE* f = os2_fopen(name, "ab");
-       if (!f) return false;
-       std::fputs("new", f);
-       return std::fclose(f) == 0;
-     },
-     false},
+    {"os2_fopen wb", [](const char* name) { return fopen_writes(name, "wb"); }, false},
+    {"os2_fopen ab", [](const char* name) { return fopen_writes(name, "ab"); }, false},
     {"DosCreateDir", [](const char* name) { return DosCreateDir(name, nullptr) == NO_ERROR; }, true},
 };
 }  // namespace
