@@ -1,7 +1,6 @@
 // DosQueryPathInfo / DosSetPathInfo at FIL_STANDARD (time stamps in local
 // time, attributes, creation time) and DosCopy.
 #include <sys/xattr.h>
-#include <utime.h>
 
 #include <cerrno>
 #include <cstring>
@@ -91,9 +90,7 @@ TEST_F(PathInfo, TimeStampsRoundTripInLocalTime) {
 }
 
 TEST_F(PathInfo, HostTimesShowInLocalForm) {
-  write_file(c_ + "/g", "");
-  struct utimbuf ut = {utc(1999, 12, 31, 22, 59, 58), utc(1999, 12, 31, 22, 59, 58)};
-  ASSERT_EQ(utime((c_ + "/g").c_str(), &ut), 0);
+  write_file(c_ + "/g", "", utc(1999, 12, 31, 22, 59, 58));  // modified and accessed then
   FILESTATUS3 st;
   ASSERT_EQ(DosQueryPathInfo("C:\\g", FIL_STANDARD, &st, sizeof st), NO_ERROR);
   EXPECT_EQ(word(st.fdateLastWrite), word(make_date(1999, 12, 31)));
@@ -101,9 +98,7 @@ TEST_F(PathInfo, HostTimesShowInLocalForm) {
 }
 
 TEST_F(PathInfo, ZeroStampsAreLeftAlone) {
-  write_file(c_ + "/z", "");
-  struct utimbuf ut = {utc(2010, 5, 5, 10, 0, 0), utc(2010, 5, 5, 10, 0, 0)};
-  ASSERT_EQ(utime((c_ + "/z").c_str(), &ut), 0);
+  write_file(c_ + "/z", "", utc(2010, 5, 5, 10, 0, 0));  // modified and accessed then
   FILESTATUS3 st{};
   ASSERT_EQ(DosSetPathInfo("C:\\z", FIL_STANDARD, &st, sizeof st, 0), NO_ERROR);
   struct stat hs;
@@ -166,10 +161,8 @@ TEST_F(PathInfo, ErrorsForMissingNamesLevelsAndBuffers) {
 }
 
 TEST_F(PathInfo, CopyReplacesOnlyWhenAsked) {
-  write_file(c_ + "/CONFIG.SYS", "new");
+  write_file(c_ + "/CONFIG.SYS", "new", utc(2001, 2, 3, 4, 5, 6));
   write_file(c_ + "/CONFIG.QRX", "older backup");
-  struct utimbuf ut = {utc(2001, 2, 3, 4, 5, 6), utc(2001, 2, 3, 4, 5, 6)};
-  ASSERT_EQ(utime((c_ + "/CONFIG.SYS").c_str(), &ut), 0);
   EXPECT_EQ(DosCopy("C:\\config.sys", "C:\\config.qrx", 0), (APIRET)ERROR_ACCESS_DENIED);
   EXPECT_EQ(read_file(c_ + "/CONFIG.QRX"), "older backup");
   ASSERT_EQ(DosCopy("C:\\config.sys", "C:\\config.qrx", DCPY_EXISTING), NO_ERROR);
