@@ -1,5 +1,7 @@
 // Collects the symbols of one member's LZ77 stream and writes them in
-// blocks of at most 32,767 symbols, each with its own code tables.
+// blocks of at most 32,767 symbols, each with its own code tables: blocks of
+// a fixed size, or blocks whose boundaries are chosen where the symbols'
+// statistics change.
 #pragma once
 
 #include <cstddef>
@@ -9,9 +11,13 @@
 #include "bit_writer.h"
 #include "lz_format.h"
 
+// block_symbols for blocks whose boundaries the writer chooses.
+constexpr int CHOSEN_BLOCKS = 0;
+
 class BlockWriter {
  public:
-  // block_symbols: symbols per block, at most MAX_BLOCK_SYMBOLS.
+  // block_symbols: symbols per block, at most MAX_BLOCK_SYMBOLS, or
+  // CHOSEN_BLOCKS.
   explicit BlockWriter(BitWriter& bits, int block_symbols = MAX_BLOCK_SYMBOLS);
 
   void literal(uint8_t byte);
@@ -36,12 +42,15 @@ class BlockWriter {
     uint32_t extra;
   };
   void add(const Symbol& s);
+  // Writes symbols_[begin, end) as one block.
+  void write_block(size_t begin, size_t end);
+  // Chosen boundaries: the ends of the cheapest blocks of symbols_.
+  void plan_blocks(std::vector<size_t>& ends) const;
 
   BitWriter& bits_;
-  size_t block_symbols_;
+  bool chosen_;
+  size_t block_symbols_;  // fixed size, or symbols held before choosing
   std::vector<Symbol> symbols_;
-  uint32_t main_freq_[MAIN_SYMBOLS] = {};
-  uint32_t length_freq_[LENGTH_SYMBOLS] = {};
   uint8_t main_widths_[MAIN_SYMBOLS] = {};
   uint8_t length_widths_[LENGTH_SYMBOLS] = {};
   int blocks_ = 0;

@@ -19,10 +19,11 @@ struct LevelSettings {
   uint32_t lazy;         // no look-ahead behind a match this long (0: greedy)
   uint32_t good;         // a look-ahead behind a match this long searches less
   uint32_t skip_insert;  // matches longer than this are not indexed inside
-  // Symbols per block. At level 5 half the largest block: code tables that
-  // follow the data more closely pay there for the extra tables. Below it
-  // the largest blocks: fewer tables decode faster (a block costs the
-  // decoder about as much as a thousand symbols) and cost little in size.
+  // Symbols per block. At level 5 chosen where the statistics change: code
+  // tables that follow the data closely pay there for the extra tables.
+  // Below it the largest blocks: fewer tables decode faster (a block costs
+  // the decoder about as much as a thousand symbols) and cost little in
+  // size.
   int block_symbols;
 };
 
@@ -33,7 +34,7 @@ LevelSettings settings_for(int level) {
     case 2: s = {false, 16, 64, 16, 8, 64, MAX_BLOCK_SYMBOLS}; break;
     case 3: s = {false, 64, 128, 64, 16, MAX_MATCH, MAX_BLOCK_SYMBOLS}; break;
     case 4: s = {false, 256, MAX_MATCH, MAX_MATCH, 32, MAX_MATCH, MAX_BLOCK_SYMBOLS}; break;
-    default: s = {true, 64, 160, 0, 0, MAX_MATCH, (MAX_BLOCK_SYMBOLS + 1) / 2}; break;
+    default: s = {true, 64, 160, 0, 0, MAX_MATCH, CHOSEN_BLOCKS}; break;
   }
   return s;
 }

@@ -71,14 +71,21 @@ TEST(CodeWidths, LoneSymbolGetsOneBit) {
   EXPECT_EQ(std::count(widths.begin(), widths.end(), 0), 255);
 }
 
+struct BlockStream {
+  size_t bytes = 0;
+  int blocks = 0;
+};
+
 // Runs hand-made blocks through the decoder and returns the bytes.
-Bytes decode_blocks(void (*make)(BlockWriter&), const Bytes& expected) {
+Bytes decode_blocks(void (*make)(BlockWriter&), const Bytes& expected, int block_symbols = MAX_BLOCK_SYMBOLS,
+                    BlockStream* written = nullptr) {
   Bytes stream;
   BitWriter bits(stream);
-  BlockWriter blocks(bits);
+  BlockWriter blocks(bits, block_symbols);
   make(blocks);
   blocks.flush();
   bits.finish();
+  if (written) *written = {stream.size(), blocks.blocks_written()};
   const uint32_t crc = crc32_accumulate(0xFFFFFFFFu, expected.data(), expected.size());
   const Bytes archive = archive_of_stream(stream, static_cast<uint32_t>(expected.size()), crc);
   AceReadArchive back;
@@ -142,6 +149,31 @@ TEST(BlockWriter, RepeatCacheFollowsTheDecoder) {
     b.repeat(0, 2);
   };
   EXPECT_EQ(decode_blocks(make, expected), expected);
+}
+
+// Chosen boundaries: a block ends where the statistics change (two blocks
+// cost less than fixed blocks mixing both halves), and a long stream of one
+// symbol is cut into blocks the 15-bit count can hold.
+TEST(BlockWriter, ChosenBoundariesFollowTheStatisticsWithinTheLimit) {
+  constexpr int HALF = 30000;
+  auto two_halves = [](int i) { return static_cast<uint8_t>(i < HALF ? "ab"[i % 2] : 40 + (i * 7) % 200); };
+  Bytes halves;
+  for (int i = 0; i < 2 * HALF; ++i) halves.push_back(two_halves(i));
+  auto make_halves = [](BlockWriter& b) {
+    for (int i = 0; i < 2 * HALF; ++i)
+      b.literal(static_cast<uint8_t>(i < HALF ? "ab"[i % 2] : 40 + (i * 7) % 200));
+  };
+  BlockStream fixed, chosen;
+  EXPECT_EQ(decode_blocks(make_halves, halves, MAX_BLOCK_SYMBOLS, &fixed), halves);
+  EXPECT_EQ(decode_blocks(make_halves, halves, CHOSEN_BLOCKS, &chosen), halves);
+  EXPECT_LT(chosen.bytes + 1000, fixed.bytes) << chosen.blocks << " blocks";
+
+  const Bytes same(100000, 'z');
+  auto make_same = [](BlockWriter& b) {
+    for (int i = 0; i < 100000; ++i) b.literal('z');
+  };
+  EXPECT_EQ(decode_blocks(make_same, same, CHOSEN_BLOCKS, &chosen), same);
+  EXPECT_GE(chosen.blocks, 4);
 }
 
 }  // namespace
