@@ -23,6 +23,8 @@ inline uint64_t read64(const uint8_t* p) {
   std::memcpy(&v, p, 8);
   return v;
 }
+constexpr uint32_t PREFETCH_HEAD = 16;
+constexpr uint32_t PREFETCH_NODE = 8;
 constexpr int CHAIN_BYTES = 5;
 // Chains link positions that share their first five bytes: on text, the
 // commonest four-byte strings (runs of spaces) would flood them otherwise.
@@ -104,6 +106,14 @@ Match MatchFinder::search(const uint8_t* buf, uint32_t pos, uint32_t low, uint32
 void MatchFinder::tree_walk(const uint8_t* buf, uint32_t pos, uint32_t low, uint32_t max_len,
                             std::vector<Match>* out) {
   const uint8_t* cur = buf + pos;
+  // The walk waits on memory: fetch ahead the head of a position further on
+  // and the first node and bytes of a nearer one.
+  if (max_len >= PREFETCH_HEAD + 8) {
+    __builtin_prefetch(&head4_[hash4(cur + PREFETCH_HEAD)]);
+    const uint32_t first = head4_[hash4(cur + PREFETCH_NODE)];
+    __builtin_prefetch(&links_[2 * (first & SLOT_MASK)]);
+    __builtin_prefetch(buf + first);
+  }
   const uint32_t h = hash4(cur);
   uint32_t cand = head4_[h];
   head4_[h] = pos;
