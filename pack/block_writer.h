@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bit_writer.h"
+#include "block_plan.h"
 #include "lz_format.h"
 
 // block_symbols for blocks whose boundaries the writer chooses.
@@ -45,12 +46,13 @@ class BlockWriter {
   // Writes symbols_[begin, end) as one block.
   void write_block(size_t begin, size_t end);
   // Chosen boundaries: the ends of the cheapest blocks of symbols_.
-  void plan_blocks(std::vector<size_t>& ends) const;
+  void plan_ends(std::vector<size_t>& ends);
 
   BitWriter& bits_;
   bool chosen_;
   size_t block_symbols_;  // fixed size, or symbols held before choosing
   std::vector<Symbol> symbols_;
+  BlockPlan plan_;
   uint8_t main_widths_[MAIN_SYMBOLS] = {};
   uint8_t length_widths_[LENGTH_SYMBOLS] = {};
   int blocks_ = 0;
