@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,9 +92,7 @@ class ExtractionTest : public ::testing::Test {
 };
 
 TEST_F(ExtractionTest, MembersLandWithTimeStampsAndLogLines) {
-  AceWriteOptions options;
-  options.solid = true;
-  AceWriter writer(options);
+  AceWriter writer({.solid = true});
   const std::string big = pattern_bytes(300000, 7);
   writer.add_directory("USERDIR", MEMBER_TIME);
   writer.add_bytes("USERDIR\\disk\\setup.cmd", "/* */\r\n", 7, MEMBER_TIME);
@@ -189,9 +186,7 @@ TEST_F(ExtractionTest, SingleMemberByNameWithoutRegardToCase) {
 }
 
 TEST_F(ExtractionTest, DamagedDataGivesCrcErrorAndStops) {
-  AceWriteOptions stored;
-  stored.store = true;
-  AceWriter writer(stored);
+  AceWriter writer({.store = true});
   writer.add_bytes("first.txt", "first", 5, MEMBER_TIME);
   writer.add_bytes("second.txt", "second", 6, MEMBER_TIME);
   const std::string path = machine.root() + "/package.ace";
@@ -200,7 +195,7 @@ TEST_F(ExtractionTest, DamagedDataGivesCrcErrorAndStops) {
   const size_t at = bytes.find("first", bytes.find("first.txt") + 9);
   ASSERT_NE(at, std::string::npos);
   bytes[at] = 'F';
-  std::ofstream(path, std::ios::binary) << bytes;
+  write_file(path, bytes);
   use_file(path);
   extract();
   ASSERT_EQ(shown_boxes.size(), 1u);
@@ -233,9 +228,7 @@ TEST_F(ExtractionTest, WriteFailureRemovesThePartialFile) {
 }
 
 TEST_F(ExtractionTest, ParentBlockedByAFile) {
-  AceWriteOptions options;
-  options.solid = true;
-  AceWriter writer(options);
+  AceWriter writer({.solid = true});
   writer.add_bytes("BLOCK\\SUB\\a.txt", "a", 1, MEMBER_TIME);
   writer.add_bytes("b.txt", "b", 1, MEMBER_TIME);
   use(writer);
@@ -280,7 +273,7 @@ TEST_F(ExtractionTest, DirectoryMemberWhereAFileStands) {
 
 TEST_F(ExtractionTest, InvalidArchiveNamesTheInstaller) {
   const std::string path = machine.root() + "/junk.ace";
-  std::ofstream(path, std::ios::binary) << std::string(5000, 'j');
+  write_file(path, std::string(5000, 'j'));
   use_file(path);
   extract();
   ASSERT_EQ(shown_boxes.size(), 1u);
@@ -347,9 +340,7 @@ std::vector<size_t> block_offsets(const std::string& bytes) {
 // end to end to the marker's size, every header verified.
 TEST_F(ExtractionTest, ArchiveIsCheckedAgainstItsMarker) {
   for (bool solid : {false, true}) {
-    AceWriteOptions options;
-    options.solid = solid;
-    AceWriter writer(options);
+    AceWriter writer({.solid = solid});
     for (int i = 0; i < 4; ++i) {
       const std::string data = pattern_bytes(3000, static_cast<unsigned>(i + 2));
       writer.add_bytes("m" + std::to_string(i) + ".bin", data.data(), data.size(), MEMBER_TIME);
@@ -381,7 +372,7 @@ TEST_F(ExtractionTest, ArchiveIsCheckedAgainstItsMarker) {
         {"a byte behind the last member", whole + "x", size + 1, 4, 0},
     };
     for (const Case& c : cases) {
-      std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+      write_file(path, c.bytes);
       use_file(path);
       archive_view.archive_size = c.size;
       EXPECT_EQ(archive_matches_marker(c.count), c.whole) << c.label << (solid ? ", solid" : "");

@@ -491,9 +491,7 @@ TEST_F(InstallerE2E, PackageWalkEndingShortOfItsCountIsAnError) {
 
 TEST_F(InstallerE2E, CorruptedPayloadByte) {
   TestMachine sandbox{Furnished{}};
-  AceWriteOptions stored;
-  stored.store = true;
-  AceWriter writer(stored);
+  AceWriter writer({.store = true});
   writer.add_bytes("first.txt", "first member", 12, 0x2B290000);
   writer.add_bytes("second.txt", "second member", 13, 0x2B290000);
   const std::string archive = sandbox.work("stored.ace");

@@ -42,9 +42,7 @@ PackageSpec folder_package(const std::string& name, const std::string& folder, b
 // A stored ACE archive with the given members, for ready-made packages.
 std::string stored_archive(const TempFolder& temp, const std::string& name,
                            const std::vector<std::pair<std::string, std::string>>& members) {
-  AceWriteOptions options;
-  options.store = true;
-  AceWriter writer(options);
+  AceWriter writer({.store = true});
   for (const auto& [member, bytes] : members)
     EXPECT_EQ(writer.add_bytes(member, bytes.data(), bytes.size(), ace_dos_time(946684800)), 0) << writer.error();
   std::string path = temp / name;
