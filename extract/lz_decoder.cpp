@@ -325,7 +325,7 @@ int stored_chunk(LzDecoder& d, uint8_t* buffer, int capacity) {
 // the mask at the usual 1 MiB window so that it needs no register. Works on
 // the one decoder by name: its tables then need no base register.
 template <bool kFullWindow>
-int32_t decode_symbols(int32_t target) {
+__attribute__((always_inline)) inline int32_t decode_symbols(int32_t target) {
   LzDecoder& d = lz_decoder;
   const uint32_t mask = kFullWindow ? WINDOW_SIZE - 1 : d.window_mask;
   uint8_t* const w = d.window;
@@ -407,6 +407,30 @@ int32_t decode_symbols(int32_t target) {
   return target - remaining;
 }
 
+// The symbol loop is built twice. The loop shifts the bit register by
+// counts taken from table entries; where the processor has BMI2, those
+// shifts (shlx, shrx) take one micro-op and leave the flags alone, where the
+// classic shift by cl takes up to three on some processors. The choice is
+// made once, at run time; both give the same bytes.
+template <bool kFullWindow>
+__attribute__((noinline)) int32_t decode_symbols_plain(int32_t target) {
+  return decode_symbols<kFullWindow>(target);
+}
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+template <bool kFullWindow>
+__attribute__((noinline, target("bmi2"))) int32_t decode_symbols_bmi2(int32_t target) {
+  return decode_symbols<kFullWindow>(target);
+}
+const bool kHaveBmi2 = (__builtin_cpu_init(), __builtin_cpu_supports("bmi2"));
+#endif
+
+int32_t run_symbols(bool full_window, int32_t target) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (kHaveBmi2) return full_window ? decode_symbols_bmi2<true>(target) : decode_symbols_bmi2<false>(target);
+#endif
+  return full_window ? decode_symbols_plain<true>(target) : decode_symbols_plain<false>(target);
+}
+
 int lz_chunk(LzDecoder& d, uint8_t* buffer, int capacity) {
   const uint32_t start = d.window_pos;
   d.chunk_done = 0;
@@ -415,8 +439,7 @@ int lz_chunk(LzDecoder& d, uint8_t* buffer, int capacity) {
   const int64_t room = std::min<int64_t>(capacity, int64_t{d.window_mask} + 1) - MAX_MATCH;
   d.chunk_target = static_cast<int32_t>(std::min<int64_t>(room, d.bytes_left));
   if (d.bytes_left <= 0 || d.chunk_target <= 0) return 0;
-  const int32_t done =
-      d.window_mask == WINDOW_SIZE - 1 ? decode_symbols<true>(d.chunk_target) : decode_symbols<false>(d.chunk_target);
+  const int32_t done = run_symbols(d.window_mask == WINDOW_SIZE - 1, d.chunk_target);
   d.chunk_done = done;
 
   // A match running past the member's end yields nothing beyond it.
