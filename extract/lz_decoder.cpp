@@ -421,12 +421,12 @@ template <bool kFullWindow>
 __attribute__((noinline, target("bmi2"))) int32_t decode_symbols_bmi2(int32_t target) {
   return decode_symbols<kFullWindow>(target);
 }
-const bool kHaveBmi2 = (__builtin_cpu_init(), __builtin_cpu_supports("bmi2"));
+bool use_bmi2 = (__builtin_cpu_init(), __builtin_cpu_supports("bmi2"));
 #endif
 
 int32_t run_symbols(bool full_window, int32_t target) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  if (kHaveBmi2) return full_window ? decode_symbols_bmi2<true>(target) : decode_symbols_bmi2<false>(target);
+  if (use_bmi2) return full_window ? decode_symbols_bmi2<true>(target) : decode_symbols_bmi2<false>(target);
 #endif
   return full_window ? decode_symbols_plain<true>(target) : decode_symbols_plain<false>(target);
 }
@@ -454,6 +454,16 @@ int lz_chunk(LzDecoder& d, uint8_t* buffer, int capacity) {
 }
 
 }  // namespace
+
+int lz_use_bmi2_loop(int wanted) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  use_bmi2 = wanted != 0 && __builtin_cpu_supports("bmi2");
+  return use_bmi2 ? 1 : 0;
+#else
+  (void)wanted;
+  return 0;
+#endif
+}
 
 int32_t read_packed(uint8_t* buffer, int32_t count) {
   if (extract_error != 0 || count <= 0 || data_area_left == 0) return 0;

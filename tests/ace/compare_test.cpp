@@ -6,6 +6,7 @@
 
 #include "ace_builder.h"
 #include "library_walk.h"
+#include "lz_decoder.h"
 #include "reference_decoder.h"
 
 namespace {
@@ -17,8 +18,10 @@ Bytes concat(std::initializer_list<Bytes> parts) {
 }
 
 // Walks the archive with the library, decodes the same data areas with the
-// reference, and compares member by member.
+// reference, and compares member by member; the library walks it with each
+// build of its symbol loop the processor can run (BMI2 and plain).
 void expect_same_as_reference(const Bytes& archive, const std::string& what) {
+  lz_use_bmi2_loop(1);
   WalkResult r = walk_archive(archive);
   std::vector<RefMember> members;
   size_t compared = 0;
@@ -28,10 +31,17 @@ void expect_same_as_reference(const Bytes& archive, const std::string& what) {
     ++compared;
   }
   auto expected = reference_decode(members, r.solid);
-  for (size_t i = 0; i < compared; ++i) {
-    ASSERT_EQ(r.members[i].output.size(), expected[i].size()) << what << " member " << i;
-    ASSERT_TRUE(r.members[i].output == expected[i]) << what << " member " << i;
+  for (int bmi2 : {1, 0}) {
+    const int used = lz_use_bmi2_loop(bmi2);
+    if (bmi2 != used) continue;  // no BMI2 here: the plain loop is the only one
+    const WalkResult walked = bmi2 ? r : walk_archive(archive);
+    const std::string loop = bmi2 ? " (BMI2 loop)" : " (plain loop)";
+    for (size_t i = 0; i < compared; ++i) {
+      ASSERT_EQ(walked.members[i].output.size(), expected[i].size()) << what << loop << " member " << i;
+      ASSERT_TRUE(walked.members[i].output == expected[i]) << what << loop << " member " << i;
+    }
   }
+  lz_use_bmi2_loop(1);
 }
 
 std::vector<std::vector<LzOp>> random_ops(std::mt19937& rng, size_t history) {
