@@ -249,7 +249,14 @@ inline uint32_t copy_match(uint8_t* w, uint32_t pos, uint32_t distance, uint32_t
   uint32_t src = (pos - distance) & mask;
   // Room for the match and two 16-byte pieces beyond it at either end.
   const uint32_t safe = mask + 1 - MAX_MATCH - 32;
-  if (pos < safe && src < safe && (src < pos ? pos - src >= 16 : src - pos >= length + 32)) {
+  // The pieces need the source at least 16 bytes behind the destination, or
+  // (a window's lap back) the whole match and the 32 bytes after it ahead of
+  // it. Both read as one range of gap = (pos - src) mod the window size:
+  // behind, gap is pos - src, at most pos, far below the upper bound; ahead,
+  // src - pos is the window size minus gap. One unsigned compare then, not
+  // a branch on which side the source lies, which far matches make random.
+  const uint32_t gap = (pos - src) & mask;
+  if ((pos < safe) & (src < safe) & (gap - 16 <= mask + 1 - 48 - length)) {
     // Pieces of 16 bytes never read what they write themselves; what they
     // read of earlier pieces is already final, and a source a window's lap
     // back lies wholly ahead of everything written. The pieces may run up to
