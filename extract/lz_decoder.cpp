@@ -8,6 +8,10 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "ace_crc.h"
 #include "ace_header.h"
 #include "archive_view.h"
@@ -492,6 +496,31 @@ int32_t read_packed(uint8_t* buffer, int32_t count) {
   return static_cast<int32_t>(std::min<int64_t>(total, count));
 }
 
+namespace {
+
+// A zeroed window of 2^bits bytes. The full window is placed in a 2 MiB
+// block of its own and the system is asked to back it with one huge page:
+// matches reach anywhere in the last megabyte, and with 4 KiB pages a third
+// of them (those from more than 32 KiB back) missed the first-level TLB. The
+// page is then 2 MiB resident instead of 1 MiB; without huge pages only the
+// window's own megabyte is touched. Freed with std::free like the others.
+uint8_t* allocate_zeroed(int bits) {
+  const size_t size = size_t{1} << bits;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr size_t kHugePage = size_t{2} << 20;
+  if (bits == WINDOW_BITS) {
+    if (void* block = std::aligned_alloc(kHugePage, kHugePage)) {
+      madvise(block, kHugePage, MADV_HUGEPAGE);  // advice: the window works without it
+      std::memset(block, 0, size);
+      return static_cast<uint8_t*>(block);
+    }
+  }
+#endif
+  return static_cast<uint8_t*>(std::calloc(size, 1));
+}
+
+}  // namespace
+
 int allocate_window() {
   release_window();
   LzDecoder& d = lz_decoder;
@@ -499,7 +528,7 @@ int allocate_window() {
   d.window_bits = WINDOW_BITS;
   // Zeroed, so that a distance reaching before the first byte reads zeros
   // rather than whatever the heap held.
-  while ((d.window = static_cast<uint8_t*>(std::calloc(size_t{1} << d.window_bits, 1))) == nullptr) {
+  while ((d.window = allocate_zeroed(d.window_bits)) == nullptr) {
     if (d.window_bits == LZ_MIN_WINDOW_BITS) {
       extract_error = EXTRACT_NO_MEMORY;
       return 1;
