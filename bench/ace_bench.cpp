@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kUsage[] =
-    "usage: ace-bench [--level N] [FOLDER]\n"
+    "usage: ace-bench [--level N | --decode-only] [FOLDER]\n"
     "\n"
     "Compresses a corpus (default: /usr/include/c++/12, /usr/bin/cmake and\n"
     "/usr/lib/x86_64-linux-gnu/libstdc++.so.6; or every file below FOLDER)\n"
@@ -46,7 +46,10 @@ const char kUsage[] =
     "\n"
     "--level N  only ACE level N (1 to 5) against zlib -9, rounds taken in\n"
     "           turn, the archive read back once; the last line gives\n"
-    "           size_vs_gzip9 and compress_speed_vs_gzip9 for that level.\n";
+    "           size_vs_gzip9 and compress_speed_vs_gzip9 for that level.\n"
+    "--decode-only  one compression each (ACE level 3, zlib -9, zstd -19), then\n"
+    "           the decoders timed as above; the last line gives decode_vs_zlib,\n"
+    "           decode_vs_libdeflate and decode_vs_zstd (seconds, not minutes).\n";
 
 // Best of several rounds for every codec alike: on a shared machine a single
 // round says more about the neighbours than about the decoder.
@@ -205,6 +208,116 @@ int compare_level(const std::vector<CorpusFile>& corpus, const std::vector<uint8
   return 0;
 }
 
+
+// Decoding with CRC, best of DECODE_ROUNDS rounds each: the ACE archive
+// (read back through the installer's reader), the zlib stream with zlib and
+// with libdeflate, and zstd -19's stream of the corpus (at zst_path) with
+// libzstd. Returns false, with a message, when one fails or they disagree.
+struct DecodeTimes {
+  double ace = 1e30, zlib = 1e30, deflate = 1e30, zstd = 0;
+};
+
+bool time_decoders(const std::vector<uint8_t>& ace_bytes, size_t members, const std::vector<uint8_t>& zbuf,
+                   const fs::path& zst_path, uint64_t total, DecodeTimes& t) {
+  const uLongf zsize = static_cast<uLongf>(zbuf.size());
+  double t0 = 0;
+  std::vector<uint8_t> out(total);
+  uint32_t zlib_crc = 0, deflate_crc = 0;
+  libdeflate_decompressor* ld = libdeflate_alloc_decompressor();
+  for (int round = 0; round < DECODE_ROUNDS; ++round) {
+    AceReadArchive archive;
+    std::string error;
+    t0 = now();
+    const int rc = ace_read_back(ace_bytes.data(), ace_bytes.size(), false, archive, &error);
+    t.ace = std::min(t.ace, now() - t0);
+    const bool intact = rc == 0 && archive.members.size() == members &&
+                        std::all_of(archive.members.begin(), archive.members.end(),
+                                    [](const AceReadMember& m) { return m.crc_ok; });
+    if (!intact) {
+      std::fprintf(stderr, "ace-bench: the ACE archive did not read back intact (%s)\n", error.c_str());
+      return false;
+    }
+    uLongf n = static_cast<uLongf>(total);
+    t0 = now();
+    if (uncompress(out.data(), &n, zbuf.data(), zsize) != Z_OK || n != total) {
+      std::fprintf(stderr, "ace-bench: zlib inflate failed\n");
+      return false;
+    }
+    zlib_crc = static_cast<uint32_t>(crc32(0L, out.data(), static_cast<uInt>(n)));
+    t.zlib = std::min(t.zlib, now() - t0);
+    size_t actual = 0;
+    t0 = now();
+    if (libdeflate_zlib_decompress(ld, zbuf.data(), zsize, out.data(), total, &actual) != LIBDEFLATE_SUCCESS ||
+        actual != total) {
+      std::fprintf(stderr, "ace-bench: libdeflate failed\n");
+      return false;
+    }
+    deflate_crc = libdeflate_crc32(0, out.data(), actual);
+    t.deflate = std::min(t.deflate, now() - t0);
+  }
+  libdeflate_free_decompressor(ld);
+  // libzstd on zstd -19's stream of the same corpus, with the CRC as the
+  // others (zstd's own checksum is another hash).
+  {
+    std::ifstream in(zst_path, std::ios::binary);
+    const std::vector<uint8_t> zst((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ZSTD_DCtx* zd = ZSTD_createDCtx();
+    t.zstd = 1e30;
+    for (int round = 0; round < DECODE_ROUNDS && !zst.empty(); ++round) {
+      t0 = now();
+      const size_t n = ZSTD_decompressDCtx(zd, out.data(), out.size(), zst.data(), zst.size());
+      if (ZSTD_isError(n) || n != total) {
+        std::fprintf(stderr, "ace-bench: libzstd failed\n");
+        return false;
+      }
+      const uint32_t zstd_crc = libdeflate_crc32(0, out.data(), n);
+      t.zstd = std::min(t.zstd, now() - t0);
+      if (zstd_crc != zlib_crc) {
+        std::fprintf(stderr, "ace-bench: zlib and libzstd disagree\n");
+        return false;
+      }
+    }
+    ZSTD_freeDCtx(zd);
+    if (zst.empty()) t.zstd = 0;
+  }
+  if (zlib_crc != deflate_crc) {
+    std::fprintf(stderr, "ace-bench: zlib and libdeflate disagree\n");
+    return false;
+  }
+  return true;
+}
+
+void print_decode_times(const DecodeTimes& t, uint64_t total) {
+  auto mbps = [&](double s) { return static_cast<double>(total) / 1e6 / s; };
+  std::printf("decode + CRC: ACE %.3f s (%.1f MB/s), zlib %.3f s (%.1f MB/s), libdeflate %.3f s (%.1f MB/s), "
+              "libzstd %.3f s (%.1f MB/s)\n",
+              t.ace, mbps(t.ace), t.zlib, mbps(t.zlib), t.deflate, mbps(t.deflate), t.zstd,
+              t.zstd > 0 ? mbps(t.zstd) : 0.0);
+}
+
+// --decode-only: one compression each, then the decoders as in a full run.
+int compare_decoding(const std::vector<CorpusFile>& corpus, const std::vector<uint8_t>& all, const fs::path& tmp) {
+  AceResult ace;
+  std::vector<uint8_t> zbuf;
+  double seconds = 0;
+  if (!ace_compress(corpus, 3, tmp, ace) || !zlib9(all, zbuf, &seconds)) return 1;
+  const fs::path raw = tmp / "corpus.bin";
+  {
+    std::ofstream out(raw, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(all.data()), static_cast<std::streamsize>(all.size()));
+  }
+  const uint64_t total = all.size();
+  print_size("zstd -19:", tool_size("zstd -19 -q -c", raw, tmp / "corpus.zst"), total);
+  print_size("zlib -9:", zbuf.size(), total);
+  print_size("ACE level 3 (solid):", ace.size, total);
+  DecodeTimes t;
+  if (!time_decoders(ace.bytes, corpus.size(), zbuf, tmp / "corpus.zst", total, t)) return 1;
+  print_decode_times(t, total);
+  std::printf("decode_vs_zlib=%.3f decode_vs_libdeflate=%.3f decode_vs_zstd=%.3f\n", t.zlib / t.ace,
+              t.deflate / t.ace, t.zstd / t.ace);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -221,6 +334,12 @@ int main(int argc, char** argv) {
     }
     only_level = args[1][0] - '0';
     args.erase(args.begin(), args.begin() + 2);
+  }
+  const bool decode_only = !args.empty() && args[0] == "--decode-only";
+  if (decode_only) args.erase(args.begin());
+  if (decode_only && only_level != 0) {
+    std::fprintf(stderr, "ace-bench: --level and --decode-only exclude each other\n");
+    return 2;
   }
   if (args.size() > 1 || (!args.empty() && args[0].starts_with("-"))) {
     std::fputs(kUsage, stderr);
@@ -250,6 +369,7 @@ int main(int argc, char** argv) {
   } cleanup{tmp};
 
   if (only_level != 0) return compare_level(corpus, all, only_level, tmp);
+  if (decode_only) return compare_decoding(corpus, all, tmp);
 
   // Compression.
   AceResult ace3, ace5;
@@ -266,7 +386,6 @@ int main(int argc, char** argv) {
   if (!ace_compress(corpus, 5, tmp, ace5)) return 1;
   std::vector<uint8_t> zbuf;
   double zlib_seconds = 1e30;
-  double t0 = 0;
   for (int round = 0; round < COMPRESS_ROUNDS; ++round) {
     double seconds = 0;
     if (!zlib9(all, zbuf, &seconds)) return 1;
@@ -296,85 +415,18 @@ int main(int argc, char** argv) {
   const uint64_t peak5 = level5_peak(corpus, tmp);
   std::printf("ACE level 5 peak memory: %.1f MiB above the corpus held in memory\n", peak5 / 1048576.0);
 
-  // Decompression with CRC, best of a few rounds each.
-  double ace_decode = 1e30, zlib_decode = 1e30, deflate_decode = 1e30;
-  std::vector<uint8_t> out(total);
-  uint32_t zlib_crc = 0, deflate_crc = 0;
-  libdeflate_decompressor* ld = libdeflate_alloc_decompressor();
-  for (int round = 0; round < DECODE_ROUNDS; ++round) {
-    AceReadArchive archive;
-    std::string error;
-    t0 = now();
-    const int rc = ace_read_back(ace3.bytes.data(), ace3.bytes.size(), false, archive, &error);
-    ace_decode = std::min(ace_decode, now() - t0);
-    const bool intact = rc == 0 && archive.members.size() == corpus.size() &&
-                        std::all_of(archive.members.begin(), archive.members.end(),
-                                    [](const AceReadMember& m) { return m.crc_ok; });
-    if (!intact) {
-      std::fprintf(stderr, "ace-bench: the ACE archive did not read back intact (%s)\n", error.c_str());
-      return 1;
-    }
-    uLongf n = static_cast<uLongf>(total);
-    t0 = now();
-    if (uncompress(out.data(), &n, zbuf.data(), zsize) != Z_OK || n != total) {
-      std::fprintf(stderr, "ace-bench: zlib inflate failed\n");
-      return 1;
-    }
-    zlib_crc = static_cast<uint32_t>(crc32(0L, out.data(), static_cast<uInt>(n)));
-    zlib_decode = std::min(zlib_decode, now() - t0);
-    size_t actual = 0;
-    t0 = now();
-    if (libdeflate_zlib_decompress(ld, zbuf.data(), zsize, out.data(), total, &actual) != LIBDEFLATE_SUCCESS ||
-        actual != total) {
-      std::fprintf(stderr, "ace-bench: libdeflate failed\n");
-      return 1;
-    }
-    deflate_crc = libdeflate_crc32(0, out.data(), actual);
-    deflate_decode = std::min(deflate_decode, now() - t0);
-  }
-  libdeflate_free_decompressor(ld);
-  // libzstd on zstd -19's stream of the same corpus, with the CRC as the
-  // others (zstd's own checksum is another hash).
-  double zstd_decode = 0;
-  {
-    std::ifstream in(tmp / "corpus.zst", std::ios::binary);
-    const std::vector<uint8_t> zst((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ZSTD_DCtx* zd = ZSTD_createDCtx();
-    zstd_decode = 1e30;
-    for (int round = 0; round < DECODE_ROUNDS && !zst.empty(); ++round) {
-      t0 = now();
-      const size_t n = ZSTD_decompressDCtx(zd, out.data(), out.size(), zst.data(), zst.size());
-      if (ZSTD_isError(n) || n != total) {
-        std::fprintf(stderr, "ace-bench: libzstd failed\n");
-        return 1;
-      }
-      const uint32_t zstd_crc = libdeflate_crc32(0, out.data(), n);
-      zstd_decode = std::min(zstd_decode, now() - t0);
-      if (zstd_crc != zlib_crc) {
-        std::fprintf(stderr, "ace-bench: zlib and libzstd disagree\n");
-        return 1;
-      }
-    }
-    ZSTD_freeDCtx(zd);
-    if (zst.empty()) zstd_decode = 0;
-  }
-  if (zlib_crc != deflate_crc) {
-    std::fprintf(stderr, "ace-bench: zlib and libdeflate disagree\n");
-    return 1;
-  }
-  std::printf("decode + CRC: ACE %.3f s (%.1f MB/s), zlib %.3f s (%.1f MB/s), libdeflate %.3f s (%.1f MB/s), "
-              "libzstd %.3f s (%.1f MB/s)\n",
-              ace_decode, mbps(ace_decode), zlib_decode, mbps(zlib_decode), deflate_decode, mbps(deflate_decode),
-              zstd_decode, zstd_decode > 0 ? mbps(zstd_decode) : 0.0);
+  DecodeTimes decode;
+  if (!time_decoders(ace3.bytes, corpus.size(), zbuf, tmp / "corpus.zst", total, decode)) return 1;
+  print_decode_times(decode, total);
   report_method2_speed();
 
   std::printf("decode_vs_zlib=%.3f decode_vs_libdeflate=%.3f size_vs_gzip9=%.3f size5_vs_gzip9=%.3f "
               "compress_speed_vs_gzip9=%.3f size5_vs_zstd19w20=%.3f level5_speed_vs_xz9=%.3f level5_peak_mib=%.1f "
               "decode_vs_zstd=%.3f\n",
-              zlib_decode / ace_decode, deflate_decode / ace_decode,
+              decode.zlib / decode.ace, decode.deflate / decode.ace,
               static_cast<double>(ace3.size) / static_cast<double>(zsize),
               static_cast<double>(ace5.size) / static_cast<double>(zsize), zlib_seconds / ace3.seconds,
               zstd20_size ? static_cast<double>(ace5.size) / static_cast<double>(zstd20_size) : 0.0,
-              xz_size ? xz_seconds / ace5.seconds : 0.0, peak5 / 1048576.0, zstd_decode / ace_decode);
+              xz_size ? xz_seconds / ace5.seconds : 0.0, peak5 / 1048576.0, decode.zstd / decode.ace);
   return 0;
 }
