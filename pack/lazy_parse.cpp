@@ -1,4 +1,5 @@
-// Greedy and lazy parsing over hash chains (levels 1 to 4).
+// Greedy and lazy parsing (levels 1 to 4) over hash rows or, at level 4,
+// hash chains.
 #include <algorithm>
 
 #include "lz_encoder.h"
@@ -10,13 +11,14 @@ int LzEncoder::score(uint32_t length, uint32_t distance) const {
   if (k >= 0 && length >= static_cast<uint32_t>(repeat_base(k)))
     return static_cast<int>(length) * 6 - (7 + k);
   const int n = distance_class(value);
-  return static_cast<int>(length) * 6 - (9 + distance_extra_bits(n));
+  return static_cast<int>(length) * 6 - (8 + distance_extra_bits(n));
 }
 
 LzEncoder::Candidate LzEncoder::best_at(uint32_t pos, uint32_t chain_divisor) {
   const uint32_t max_len = std::min<uint32_t>(MAX_MATCH, fill_ - pos);
   Match near{0, 0};
-  const Match found = finder_.search(buf_.data(), pos, low_, max_len, &near, chain_divisor);
+  const Match found = rows_ ? rows_->search(buf_.data(), pos, low_, max_len, &near, chain_divisor)
+                            : finder_.search(buf_.data(), pos, low_, max_len, &near, chain_divisor);
   Candidate best;
   auto consider = [&](uint32_t length, uint32_t distance) {
     if (length < 2) return;
@@ -67,8 +69,12 @@ void LzEncoder::parse_lazy(uint32_t stop) {
     uint32_t q = pos_ + (have_next ? 2 : 1);
     have_next = false;
     const uint32_t end = pos_ + used;
-    if (used <= skip_insert_)
-      for (; q < end; ++q) finder_.insert(buf_.data(), q);
+    if (used <= skip_insert_) {
+      if (rows_)
+        for (; q < end; ++q) rows_->insert(buf_.data(), q);
+      else
+        for (; q < end; ++q) finder_.insert(buf_.data(), q);
+    }
     pos_ = end;
   }
 }

@@ -14,6 +14,8 @@ constexpr uint32_t PADDING = 16;  // word-wise compares and hashes may peek past
 
 struct LevelSettings {
   bool tree;
+  int row_log;           // hash rows of 1 << row_log entries (0: hash chains)
+  int entries_log;       // rows: entries over all rows
   uint32_t chain;        // candidates per search
   uint32_t nice;         // a match this long ends the search
   uint32_t lazy;         // no look-ahead behind a match this long (0: greedy)
@@ -27,14 +29,18 @@ struct LevelSettings {
   int block_symbols;
 };
 
+// Levels 1 to 3 search hash rows, level 4 hash chains (up to 256
+// candidates, more than a row holds), level 5 binary trees. The row tables
+// stay at 1 << 20 entries (5 MiB) and below: the search is bound by memory
+// loads, and twice the table costs more time than the size it saves.
 LevelSettings settings_for(int level) {
   LevelSettings s;
   switch (level) {
-    case 1: s = {false, 8, 32, 0, 0, 24, MAX_BLOCK_SYMBOLS}; break;
-    case 2: s = {false, 16, 64, 16, 8, 64, MAX_BLOCK_SYMBOLS}; break;
-    case 3: s = {false, 64, 128, 64, 16, MAX_MATCH, MAX_BLOCK_SYMBOLS}; break;
-    case 4: s = {false, 256, MAX_MATCH, MAX_MATCH, 32, MAX_MATCH, MAX_BLOCK_SYMBOLS}; break;
-    default: s = {true, 64, 160, 0, 0, MAX_MATCH, CHOSEN_BLOCKS}; break;
+    case 1: s = {false, 4, 19, 8, 32, 0, 0, 24, MAX_BLOCK_SYMBOLS}; break;
+    case 2: s = {false, 5, 20, 16, 64, 16, 8, 64, MAX_BLOCK_SYMBOLS}; break;
+    case 3: s = {false, 6, 20, 64, 128, 64, 8, MAX_MATCH, MAX_BLOCK_SYMBOLS}; break;
+    case 4: s = {false, 0, 0, 256, MAX_MATCH, MAX_MATCH, 32, MAX_MATCH, MAX_BLOCK_SYMBOLS}; break;
+    default: s = {true, 0, 0, 64, 160, 0, 0, MAX_MATCH, CHOSEN_BLOCKS}; break;
   }
   return s;
 }
@@ -48,7 +54,11 @@ LzEncoder::LzEncoder(int level)
       nice_(settings_for(level_).nice),
       buf_(BUFFER_SIZE + PADDING),
       skip_insert_(settings_for(level_).skip_insert),
-      finder_(settings_for(level_).tree, settings_for(level_).chain, settings_for(level_).nice) {
+      // A level on rows leaves the chains' tables empty.
+      finder_(settings_for(level_).tree, settings_for(level_).row_log ? 0 : settings_for(level_).chain,
+              settings_for(level_).nice) {
+  const LevelSettings s = settings_for(level_);
+  if (s.row_log != 0) rows_ = std::make_unique<RowFinder>(s.row_log, s.entries_log, s.chain, s.nice);
 }
 
 LzEncoder::~LzEncoder() = default;
@@ -89,7 +99,10 @@ void LzEncoder::slide() {
   fill_ -= WINDOW_SIZE;
   pos_ -= WINDOW_SIZE;
   low_ = low_ > WINDOW_SIZE ? low_ - WINDOW_SIZE : 0;
-  finder_.slide();
+  if (rows_)
+    rows_->slide();
+  else
+    finder_.slide();
 }
 
 void LzEncoder::compress_until(uint32_t stop) {

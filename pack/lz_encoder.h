@@ -11,6 +11,7 @@
 #include "bit_writer.h"
 #include "block_writer.h"
 #include "match_finder.h"
+#include "row_finder.h"
 
 class LzEncoder {
  public:
@@ -59,7 +60,8 @@ class LzEncoder {
   uint32_t skip_insert_ = 0;  // fast levels: longest match whose inside is indexed
   bool have_next_ = false;    // lazy parse: next_ is the searched position pos_
   Candidate next_;
-  MatchFinder finder_;
+  MatchFinder finder_;            // level 4: chains; level 5: trees
+  std::unique_ptr<RowFinder> rows_;  // levels 1 to 3
   RecentDistances recent_;
   std::unique_ptr<BitWriter> bits_;
   std::unique_ptr<BlockWriter> blocks_;

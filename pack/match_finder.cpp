@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "window_hash.h"
+
 namespace {
 
 constexpr int HASH4_BITS = 18;
@@ -11,47 +13,28 @@ constexpr uint32_t SLOT_MASK = WINDOW_SIZE - 1;
 // A 3-byte match is worth sending only near by (longer distances need
 // length 4 as their shortest).
 constexpr uint32_t NEAR3_DISTANCE = 8192;
-
-inline uint32_t read32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-inline uint32_t hash4(const uint8_t* p) { return (read32(p) * 2654435761u) >> (32 - HASH4_BITS); }
-inline uint64_t read64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
 constexpr uint32_t PREFETCH_HEAD = 16;
 constexpr uint32_t PREFETCH_NODE = 8;
-constexpr int CHAIN_BYTES = 5;
 // Chains link positions that share their first five bytes: on text, the
 // commonest four-byte strings (runs of spaces) would flood them otherwise.
-inline uint32_t hash_chain(const uint8_t* p) {
-  const uint64_t v = read64(p) << (64 - 8 * CHAIN_BYTES);
-  return static_cast<uint32_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - HASH4_BITS));
-}
-inline uint32_t hash3(const uint8_t* p) {
-  return ((read32(p) & 0xFFFFFFu) * 2654435761u) >> (32 - HASH3_BITS);
-}
+constexpr int CHAIN_BYTES = 5;
 
 }  // namespace
 
 MatchFinder::MatchFinder(bool binary_tree, uint32_t chain, uint32_t nice)
     : chain_(chain),
       nice_(nice),
-      head4_(1u << HASH4_BITS),
-      head_chain_(binary_tree ? 0 : 1u << HASH4_BITS),
-      head3_(1u << HASH3_BITS),
-      links_(binary_tree ? 2 * WINDOW_SIZE : WINDOW_SIZE) {}
+      head4_(chain ? 1u << HASH4_BITS : 0),
+      head_chain_(chain && !binary_tree ? 1u << HASH4_BITS : 0),
+      head3_(chain ? 1u << HASH3_BITS : 0),
+      links_(chain ? (binary_tree ? 2 * WINDOW_SIZE : WINDOW_SIZE) : 0) {}
 
 void MatchFinder::insert(const uint8_t* buf, uint32_t pos) {
-  const uint32_t h = hash_chain(buf + pos);
+  const uint32_t h = hash_bytes(buf + pos, CHAIN_BYTES, HASH4_BITS);
   links_[pos & SLOT_MASK] = head_chain_[h];
   head_chain_[h] = pos;
-  head4_[hash4(buf + pos)] = pos;
-  head3_[hash3(buf + pos)] = pos;
+  head4_[hash4(buf + pos, HASH4_BITS)] = pos;
+  head3_[hash3(buf + pos, HASH3_BITS)] = pos;
 }
 
 Match MatchFinder::search(const uint8_t* buf, uint32_t pos, uint32_t low, uint32_t max_len,
@@ -59,17 +42,17 @@ Match MatchFinder::search(const uint8_t* buf, uint32_t pos, uint32_t low, uint32
   const uint8_t* cur = buf + pos;
   const uint32_t far = pos > MAX_DISTANCE ? pos - MAX_DISTANCE : 0;
   const uint32_t floor = std::max(low, far);
-  const uint32_t h3 = hash3(cur);
+  const uint32_t h3 = hash3(cur, HASH3_BITS);
   const uint32_t c3 = head3_[h3];
   *near = {0, 0};
   if (max_len >= 3 && c3 < pos && c3 >= floor && pos - c3 <= NEAR3_DISTANCE &&
       common_length(buf + c3, cur, 3) == 3)
     *near = {3, pos - c3};
   head3_[h3] = pos;
-  const uint32_t h4 = hash4(cur);
+  const uint32_t h4 = hash4(cur, HASH4_BITS);
   const uint32_t c4 = head4_[h4];
   head4_[h4] = pos;
-  const uint32_t h = hash_chain(cur);
+  const uint32_t h = hash_bytes(cur, CHAIN_BYTES, HASH4_BITS);
   uint32_t cand = head_chain_[h];
   links_[pos & SLOT_MASK] = cand;
   head_chain_[h] = pos;
@@ -109,21 +92,21 @@ void MatchFinder::tree_walk(const uint8_t* buf, uint32_t pos, uint32_t low, uint
   // The walk waits on memory: fetch ahead the head of a position further on
   // and the first node and bytes of a nearer one.
   if (max_len >= PREFETCH_HEAD + 8) {
-    __builtin_prefetch(&head4_[hash4(cur + PREFETCH_HEAD)]);
-    const uint32_t first = head4_[hash4(cur + PREFETCH_NODE)];
+    __builtin_prefetch(&head4_[hash4(cur + PREFETCH_HEAD, HASH4_BITS)]);
+    const uint32_t first = head4_[hash4(cur + PREFETCH_NODE, HASH4_BITS)];
     __builtin_prefetch(&links_[2 * (first & SLOT_MASK)]);
     __builtin_prefetch(buf + first);
   }
-  const uint32_t h = hash4(cur);
+  const uint32_t h = hash4(cur, HASH4_BITS);
   uint32_t cand = head4_[h];
   head4_[h] = pos;
   if (out) {
-    const uint32_t c3 = head3_[hash3(cur)];
+    const uint32_t c3 = head3_[hash3(cur, HASH3_BITS)];
     if (c3 < pos && c3 >= low && pos - c3 <= NEAR3_DISTANCE &&
         common_length(buf + c3, cur, 3) == 3)
       out->push_back({3, pos - c3});
   }
-  head3_[hash3(cur)] = pos;
+  head3_[hash3(cur, HASH3_BITS)] = pos;
 
   const uint32_t far = pos > MAX_DISTANCE ? pos - MAX_DISTANCE : 0;
   const uint32_t floor = std::max(low, far);

@@ -1,5 +1,5 @@
-// Match finders over the encoder's window buffer: hash chains for the fast
-// levels, binary trees (all matches, longest per length) for the optimal
+// Match finders over the encoder's window buffer: hash chains for level 4,
+// binary trees (all matches, longest per length) for the optimal
 // parse. Positions index the buffer; 0 doubles as "none" (the byte at 0 is
 // real data, so a stray candidate there is still checked byte by byte).
 #pragma once
@@ -20,7 +20,8 @@ inline uint32_t common_length(const uint8_t* a, const uint8_t* b, uint32_t limit
 
 class MatchFinder {
  public:
-  // chain: candidates looked at per search; nice: stop at a match this long.
+  // chain: candidates looked at per search (0: a finder left unused, with
+  // no tables); nice: stop at a match this long.
   MatchFinder(bool binary_tree, uint32_t chain, uint32_t nice);
 
   // Hash chains. Every position goes in exactly once, in order, either by

@@ -80,7 +80,7 @@ TEST(RoundTrip, MatchesAtTheDistanceClassBoundariesAreUsed) {
   // A match at the exact distance makes the archive clearly smaller than the
   // same data with a fresh block in its place (each in its own archive, so
   // that neither learns from the other).
-  for (int level : {1, 3, 5}) {
+  for (int level : {1, 3, 4, 5}) {
     for (uint32_t distance : {255u, 256u, 8191u, 8192u}) {
       SCOPED_TRACE(testing::Message() << "level " << level << " distance " << distance);
       TempFolder dir;
@@ -133,7 +133,7 @@ TEST_P(WideWindow, SolidMembersReachIntoEarlierOnes) {
   EXPECT_LT(back.members[1].packed, 200000 / 2 + 20000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, WideWindow, ::testing::Values(1, 3, 5));
+INSTANTIATE_TEST_SUITE_P(Levels, WideWindow, ::testing::Values(1, 3, 4, 5));
 
 TEST(RoundTrip, IdenticalSolidMembersCostAFewBytes) {
   for (int level : {1, 3, 5}) {
