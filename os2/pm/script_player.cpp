@@ -291,6 +291,9 @@ void arm_message(const PmAction& a, const PmAction& next, ULONG template_id);
 // The actions before `n` are done: from now on the player watches for what
 // action n waits for.
 void mark_done_locked(size_t n) {
+  // The message hook may have done the actions up to its own already, while
+  // the player still waited for the dialog before them: never step back.
+  if (n < P->done) return;
   P->done = n;
   P->seen = false;
   const auto& acts = P->actions;
@@ -394,6 +397,7 @@ void play() {
   PmLock lk(pm().lock);
   auto& acts = P->actions;
   for (size_t i = 0; i < acts.size(); ++i) {
+    if (i < P->done) continue;  // done by the message hook meanwhile
     P->current = i;
     const PmAction& a = acts[i];
     if (a.kind != PmActKind::Message && i + 2 < acts.size() && acts[i + 1].kind == PmActKind::Message &&

@@ -93,8 +93,9 @@ std::string install_script(const std::string& destination) {
          "\nclick 371\ndialog 338\nclick 371\n" + INSTALL_AND_FINISH;
 }
 
-// Runs "kxremove --yes" and kills it when it announces step `step`.
-void remove_and_kill_at(const TestMachine& machine, int step) {
+// Runs "kxremove --yes" and kills it when it announces step `step`; *killed
+// tells whether the kill came before the removal ended by itself.
+void remove_and_kill_at(const TestMachine& machine, int step, bool* killed) {
   int pipe_ends[2];
   ASSERT_EQ(pipe(pipe_ends), 0);
   std::vector<std::string> env = program_environment(demo_settings(machine));
@@ -112,19 +113,22 @@ void remove_and_kill_at(const TestMachine& machine, int step) {
   FILE* out = fdopen(pipe_ends[0], "r");
   const std::string mark = "[" + std::to_string(step) + "/";
   char line[4096];
-  bool killed = false;
+  bool announced = false;
   while (std::fgets(line, sizeof line, out) != nullptr) {
     if (std::string(line).rfind(mark, 0) == 0) {
       kill(pid, SIGKILL);
-      killed = true;
+      announced = true;
       break;
     }
   }
   std::fclose(out);
   int status = 0;
   waitpid(pid, &status, 0);
-  ASSERT_TRUE(killed) << "kxremove never reached step " << step;
-  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_TRUE(announced) << "kxremove never reached step " << step;
+  *killed = WIFSIGNALED(status);
+  if (!*killed) {
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
 }
 
 class RemoveDemo : public ::testing::TestWithParam<RemovalCase> {};
@@ -139,10 +143,14 @@ TEST_P(RemoveDemo, LeavesTheMachineAsItWasBeforeTheInstallation) {
   const std::string original_config = machine.read("C:\\CONFIG.SYS");
 
   const std::string installer = c.with_entries ? ENTRIES_INSTALLER : DEMO_INSTALLER;
-  for (const char* destination : c.destinations) {
-    const ScriptedRun run = run_demo(machine, install_script(destination), {}, installer);
-    ASSERT_EQ(run.exit_code, 0) << run.output << run.transcript;
-  }
+  auto install = [&] {
+    for (const char* destination : c.destinations) {
+      const ScriptedRun run = run_demo(machine, install_script(destination), {}, installer);
+      ASSERT_EQ(run.exit_code, 0) << run.output << run.transcript;
+    }
+  };
+  install();
+  if (HasFatalFailure()) return;
   const std::vector<std::string> installed = logged_files(machine);
   ASSERT_GE(installed.size(), 95u);
 
@@ -159,7 +167,17 @@ TEST_P(RemoveDemo, LeavesTheMachineAsItWasBeforeTheInstallation) {
   }
 
   if (c.kill_at_step > 0) {
-    remove_and_kill_at(machine, c.kill_at_step);
+    // The kill races the removal's remaining steps, which a loaded machine
+    // may let end first: then the product is installed again and the next
+    // removal killed.
+    bool killed = false;
+    for (int attempt = 0; attempt < 5 && !killed; ++attempt) {
+      if (attempt > 0) install();
+      if (HasFatalFailure()) return;
+      remove_and_kill_at(machine, c.kill_at_step, &killed);
+      if (HasFatalFailure()) return;
+    }
+    ASSERT_TRUE(killed) << "every removal ended before it could be killed";
     EXPECT_EQ(run_command(machine, {KXREMOVE, "--list"}).output.find(": removed"), std::string::npos);
   }
   std::vector<std::string> argv = {KXREMOVE, "--yes", PRODUCT};
