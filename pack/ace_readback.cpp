@@ -1,5 +1,7 @@
 #include "ace_readback.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -60,7 +62,7 @@ int ace_read_back_file(const std::string& path, bool keep_data, AceReadArchive& 
                        std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    if (error) *error = "cannot open " + path;
+    if (error) *error = "cannot open " + path + ": " + std::strerror(errno);
     return 1;
   }
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

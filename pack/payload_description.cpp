@@ -1,5 +1,7 @@
 #include "payload_description.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -33,7 +35,7 @@ const char* description_key(int field) {
 int read_payload_description(const std::string& path, PayloadDescription& description, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = "cannot open the description " + path;
+    error = "cannot open the description " + path + ": " + std::strerror(errno);
     return 1;
   }
   fs::path base = fs::absolute(fs::path(path)).parent_path();

@@ -184,7 +184,7 @@ TEST(KxpackCli, RefusalsAndUsageErrors) {
       {"build -o out", 2, "build needs a DESCRIPTION"},
       {"build x.kxp -o out --level 3", 2, "unknown option or missing value: --level"},
       {"info", 2, "info takes one INSTALLER"},
-      {"info /nonexistent/setup", 1, "cannot open /nonexistent/setup"},
+      {"info /nonexistent/setup", 1, "cannot open /nonexistent/setup: No such file or directory"},
   };
   for (const Case& c : cases) {
     ProgramRun run = run_shell(kxpack(c.args));

@@ -1,6 +1,8 @@
 #include "inspect.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,9 +24,11 @@ const char* const kFieldNames[] = {"product name",     "product version",   "win
 struct OpenInstaller {
   FILE* file = nullptr;
   long size = 0;
+  int open_error = 0;
   ReaderSession session;
   explicit OpenInstaller(const std::string& path) {
     file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) open_error = errno;
     if (file != nullptr && std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
     session.open_installer(file);
   }
@@ -38,7 +42,7 @@ struct OpenInstaller {
 // Opens and reads the header; prints why not and returns the exit code.
 int load_header(const OpenInstaller& installer, const std::string& path) {
   if (installer.file == nullptr) {
-    std::fprintf(stderr, "kxpack: cannot open %s\n", path.c_str());
+    std::fprintf(stderr, "kxpack: cannot open %s: %s\n", path.c_str(), std::strerror(installer.open_error));
     return 1;
   }
   switch (read_installer_header()) {
