@@ -6,6 +6,7 @@
 
 #include "code_widths.h"
 #include "width_table.h"
+#include "width_search.h"
 
 namespace {
 
@@ -91,6 +92,10 @@ void BlockWriter::write_block(size_t begin, size_t end) {
   build_code_widths(length_freq, LENGTH_SYMBOLS, TABLE_BITS, length_widths_);
   tune_code_widths(main_freq, MAIN_SYMBOLS, main_widths_);
   tune_code_widths(length_freq, LENGTH_SYMBOLS, length_widths_);
+  if (chosen_) {
+    search_code_widths(main_freq, MAIN_SYMBOLS, main_widths_);
+    search_code_widths(length_freq, LENGTH_SYMBOLS, length_widths_);
+  }
   uint16_t main_codes[MAIN_SYMBOLS];
   uint16_t length_codes[LENGTH_SYMBOLS];
   // The decoder sorts only the transmitted widths; the codes depend on it.

@@ -148,6 +148,15 @@ uint32_t code_widths_cost(const uint8_t* widths, int symbols) {
   return plan_cost(plan);
 }
 
+void width_table_shape(const uint8_t* widths, int symbols, WidthTableShape& shape) {
+  Plan plan;
+  plan_widths(widths, symbols, plan);
+  shape.offset = plan.shape.offset;
+  shape.count = plan.shape.count;
+  std::copy(std::begin(plan.code_widths), std::end(plan.code_widths), shape.token_widths);
+  shape.bits = plan_cost(plan);
+}
+
 void tune_code_widths(const uint32_t* freq, int symbols, uint8_t* widths) {
   std::vector<int> used;
   for (int s = 0; s < symbols; ++s)

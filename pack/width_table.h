@@ -10,6 +10,15 @@
 void write_code_widths(BitWriter& bits, const uint8_t* widths, int symbols);
 // Bits write_code_widths would spend on these widths.
 uint32_t code_widths_cost(const uint8_t* widths, int symbols);
+// What sending these widths looks like: the offset and count chosen, the
+// width codes' own widths (for steps 0..count-1 and the zero run `count`),
+// and the bits of the whole table.
+struct WidthTableShape {
+  int offset = 0, count = 0;
+  uint8_t token_widths[16] = {};
+  uint32_t bits = 0;
+};
+void width_table_shape(const uint8_t* widths, int symbols, WidthTableShape& shape);
 // The last symbol sent for these widths: the highest used one, or 0.
 int transmitted_last(const uint8_t* widths, int symbols);
 // The decoder's codes for widths[0..last] in a table of table_bits bits

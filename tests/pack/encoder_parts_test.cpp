@@ -9,6 +9,8 @@
 #include "block_writer.h"
 #include "code_widths.h"
 #include "pack_test_util.h"
+#include "width_search.h"
+#include "width_table.h"
 
 namespace {
 
@@ -75,6 +77,57 @@ struct BlockStream {
   size_t bytes = 0;
   int blocks = 0;
 };
+
+// Widths searched for data and table together: still a valid code (every
+// used symbol has a width within 11 bits, the code space is not overfilled),
+// never dearer than the Huffman widths they start from, and cheaper where
+// the table is a large share (a small block's scattered lengths, where
+// giving the gaps a width smooths the table).
+TEST(CodeWidths, SearchedWidthsStayValidAndCostNoMore) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> freq;
+    bool cheaper;
+  };
+  std::vector<uint32_t> scattered(LENGTH_SYMBOLS, 0);
+  for (int l = 0; l < 60; l += 1 + l % 3) scattered[l] = 1 + (l < 8 ? 20 - 2 * l : l % 4);
+  std::vector<uint32_t> text(MAIN_SYMBOLS, 0);
+  for (int c = 32; c < 127; ++c) text[c] = 1 + (c * 37) % 200;
+  for (int s = FIRST_REPEAT_SYMBOL; s < MAIN_SYMBOLS - 4; ++s) text[s] = 5 + (s * 13) % 40;
+  std::vector<uint32_t> few(LENGTH_SYMBOLS, 0);
+  few[0] = 5;
+  few[1] = 3;
+  few[2] = 1;
+  const Case cases[] = {
+      {"scattered lengths", scattered, true},
+      {"text literals and matches", text, false},
+      {"three symbols", few, false},
+  };
+  for (const Case& c : cases) {
+    const int n = static_cast<int>(c.freq.size());
+    std::vector<uint8_t> huffman(n), searched(n);
+    build_code_widths(c.freq.data(), n, TABLE_BITS, huffman.data());
+    tune_code_widths(c.freq.data(), n, huffman.data());
+    searched = huffman;
+    search_code_widths(c.freq.data(), n, searched.data());
+    auto cost = [&](const std::vector<uint8_t>& w) {
+      uint64_t bits = code_widths_cost(w.data(), n);
+      for (int s = 0; s < n; ++s) bits += static_cast<uint64_t>(c.freq[s]) * w[s];
+      return bits;
+    };
+    for (int s = 0; s < n; ++s) {
+      if (c.freq[s]) {
+        EXPECT_GT(searched[s], 0) << c.what << " symbol " << s;
+      }
+      EXPECT_LE(searched[s], TABLE_BITS) << c.what;
+    }
+    EXPECT_LE(kraft(searched.data(), n), 1.0) << c.what;
+    EXPECT_LE(cost(searched), cost(huffman)) << c.what;
+    if (c.cheaper) {
+      EXPECT_LT(cost(searched), cost(huffman)) << c.what;
+    }
+  }
+}
 
 // Runs hand-made blocks through the decoder and returns the bytes.
 Bytes decode_blocks(void (*make)(BlockWriter&), const Bytes& expected, int block_symbols = MAX_BLOCK_SYMBOLS,
