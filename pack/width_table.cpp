@@ -38,6 +38,19 @@ Shape shape_of(const uint8_t* widths, int symbols) {
   return shape;
 }
 
+// The tokens of `run` zero raw values when count > 0: runs of
+// ZERO_RUN_MIN..ZERO_RUN_MAX (symbol `count`), single zeros for the rest.
+template <typename Emit>
+void split_zeros(int run, int count, Emit emit) {
+  while (run >= ZERO_RUN_MIN) {
+    int take = std::min(run, ZERO_RUN_MAX);
+    if (run - take > 0 && run - take < ZERO_RUN_MIN) take = run - ZERO_RUN_MIN;  // leave a whole run
+    emit(Token{static_cast<uint8_t>(count), static_cast<uint8_t>(take - ZERO_RUN_MIN)});
+    run -= take;
+  }
+  for (; run > 0; --run) emit(Token{0, 0});
+}
+
 // Hands the tokens of the widths to emit in order: a raw value below count,
 // or symbol `count` with a run of ZERO_RUN_MIN..ZERO_RUN_MAX zeros (a run
 // may reach past the last symbol; the decoder stops).
@@ -58,13 +71,7 @@ void for_each_token(const uint8_t* widths, const Shape& shape, Emit emit) {
       }
       return;
     }
-    while (run >= ZERO_RUN_MIN) {
-      int take = std::min(run, ZERO_RUN_MAX);
-      if (run - take > 0 && run - take < ZERO_RUN_MIN) take = run - ZERO_RUN_MIN;  // leave a whole run
-      emit(Token{static_cast<uint8_t>(count), static_cast<uint8_t>(take - ZERO_RUN_MIN)});
-      run -= take;
-    }
-    for (; run > 0; --run) emit(Token{0, 0});
+    split_zeros(run, count, emit);
   };
   for (int s = 0; s <= shape.last; ++s) {
     const int value = widths[s] ? widths[s] - offset : 0;
@@ -110,6 +117,96 @@ uint32_t plan_cost(const Plan& plan) {
   for (int w = 0; w <= plan.shape.count; ++w) bits += plan.freq[w] * plan.code_widths[w];
   return bits;
 }
+
+// The cost of sending the widths while tune_code_widths changes them one
+// at a time. A new width alters two raw values, so only the tokens around
+// them are counted again; a new lowest or highest width moves every value
+// and counts all again.
+class TableCost {
+ public:
+  TableCost(uint8_t* widths, int symbols) : widths_(widths) {
+    if (symbols > MAIN_SYMBOLS) std::abort();  // not an alphabet of ours
+    for (int s = 0; s < symbols; ++s) ++per_width_[widths[s]];
+    shape_ = shape_of(widths, symbols);
+    recount();
+  }
+
+  // widths[s] = w; the old and the new width are both in use (not 0).
+  void set(int s, int w) {
+    --per_width_[widths_[s]];
+    ++per_width_[w];
+    int low = 1, high = TABLE_BITS;
+    while (per_width_[low] == 0) ++low;
+    while (per_width_[high] == 0) --high;
+    if (low - 1 != shape_.offset || high - low + 2 != shape_.count) {
+      widths_[s] = static_cast<uint8_t>(w);
+      shape_.offset = low - 1;
+      shape_.count = high - low + 2;
+      recount();
+      return;
+    }
+    // The stretch whose tokens change: s and s + 1 with the zeros next to
+    // them (its neighbours are non-zero and stay so).
+    int lo = s, hi = std::min(s + 1, shape_.last);
+    while (lo > 0 && raw_[lo - 1] == 0) --lo;
+    while (hi < shape_.last && raw_[hi + 1] == 0) ++hi;
+    count(lo, hi, -1);
+    widths_[s] = static_cast<uint8_t>(w);
+    raw_[s] = raw_at(s);
+    if (s < shape_.last) raw_[s + 1] = raw_at(s + 1);
+    count(lo, hi, +1);
+  }
+
+  int64_t cost() const {
+    uint32_t freq[16];
+    uint8_t code_widths[16];
+    for (int t = 0; t <= shape_.count; ++t) freq[t] = static_cast<uint32_t>(freq_[t]);
+    build_code_widths(freq, shape_.count + 1, WIDTH_TABLE_BITS, code_widths);
+    int64_t bits = WIDTHS_LAST_BITS + WIDTHS_OFFSET_BITS + WIDTHS_COUNT_BITS +
+                   WIDTH_CODE_WIDTH_BITS * (shape_.count + 1) + ZERO_RUN_BITS * runs_;
+    for (int t = 0; t <= shape_.count; ++t) bits += static_cast<int64_t>(freq[t]) * code_widths[t];
+    return bits;
+  }
+
+ private:
+  int value(int s) const { return widths_[s] ? widths_[s] - shape_.offset : 0; }
+  uint8_t raw_at(int s) const {
+    const int difference = value(s) - (s > 0 ? value(s - 1) : 0);
+    return static_cast<uint8_t>(difference < 0 ? difference + shape_.count : difference);
+  }
+  void recount() {
+    std::fill(std::begin(freq_), std::end(freq_), 0);
+    runs_ = 0;
+    for (int s = 0; s <= shape_.last; ++s) raw_[s] = raw_at(s);
+    count(0, shape_.last, +1);
+  }
+  // Adds (sign 1) or takes away (-1) the tokens of raw_[lo..hi], which
+  // begins and ends next to a non-zero value or at an end.
+  void count(int lo, int hi, int sign) {
+    auto add = [&](Token t) {
+      freq_[t.symbol] += sign;
+      if (t.symbol == shape_.count) runs_ += sign;
+    };
+    int zeros = 0;
+    for (int s = lo; s <= hi; ++s) {
+      if (raw_[s] == 0) {
+        ++zeros;
+        continue;
+      }
+      split_zeros(zeros, shape_.count, add);
+      zeros = 0;
+      add(Token{raw_[s], 0});
+    }
+    split_zeros(zeros, shape_.count, add);
+  }
+
+  uint8_t* widths_;
+  Shape shape_;
+  int per_width_[TABLE_BITS + 1] = {};
+  uint8_t raw_[MAIN_SYMBOLS] = {};
+  int freq_[16] = {};
+  int runs_ = 0;
+};
 
 }  // namespace
 
@@ -162,15 +259,11 @@ void tune_code_widths(const uint32_t* freq, int symbols, uint8_t* widths) {
   for (int s = 0; s < symbols; ++s)
     if (widths[s] != 0) used.push_back(s);
   if (used.size() < 3) return;  // lone-symbol rules stay untouched
-  Plan plan;
-  auto table_cost = [&]() {
-    plan_widths(widths, symbols, plan);
-    return static_cast<int64_t>(plan_cost(plan));
-  };
+  TableCost table_cost(widths, symbols);
   // Kraft sum in units of 2^-TABLE_BITS; the table holds 2^TABLE_BITS.
   int64_t room = 1 << TABLE_BITS;
   for (int s : used) room -= 1 << (TABLE_BITS - widths[s]);
-  int64_t table = table_cost();
+  int64_t table = table_cost.cost();
 
   // Rare symbols first: take a neighbour's width (or the widest) if that
   // is cheaper overall.
@@ -184,14 +277,14 @@ void tune_code_widths(const uint32_t* freq, int symbols, uint8_t* widths) {
     for (int w : options) {
       if (w <= widths[s] || w > TABLE_BITS) continue;
       const uint8_t old = widths[s];
-      widths[s] = static_cast<uint8_t>(w);
-      const int64_t t = table_cost();
+      table_cost.set(s, w);
+      const int64_t t = table_cost.cost();
       const int64_t delta = static_cast<int64_t>(freq[s]) * (w - old) + (t - table);
       if (delta < 0) {
         table = t;
         room += (1 << (TABLE_BITS - old)) - (1 << (TABLE_BITS - w));
       } else {
-        widths[s] = old;
+        table_cost.set(s, old);
       }
     }
   }
@@ -203,13 +296,13 @@ void tune_code_widths(const uint32_t* freq, int symbols, uint8_t* widths) {
     if (widths[s] <= 1) continue;
     const int64_t extra = 1 << (TABLE_BITS - widths[s]);  // halving the width doubles its share
     if (extra > room) continue;
-    --widths[s];
-    const int64_t t = table_cost();
+    table_cost.set(s, widths[s] - 1);
+    const int64_t t = table_cost.cost();
     if (t - table - static_cast<int64_t>(freq[s]) < 0) {
       table = t;
       room -= extra;
     } else {
-      ++widths[s];
+      table_cost.set(s, widths[s] + 1);
     }
   }
 }
