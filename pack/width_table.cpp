@@ -126,86 +126,100 @@ class TableCost {
  public:
   TableCost(uint8_t* widths, int symbols) : widths_(widths) {
     if (symbols > MAIN_SYMBOLS) std::abort();  // not an alphabet of ours
-    for (int s = 0; s < symbols; ++s) ++per_width_[widths[s]];
-    shape_ = shape_of(widths, symbols);
+    for (int s = 0; s < symbols; ++s) ++state_.per_width[widths[s]];
+    state_.shape = shape_of(widths, symbols);
     recount();
   }
 
   // widths[s] = w; the old and the new width are both in use (not 0).
   void set(int s, int w) {
-    --per_width_[widths_[s]];
-    ++per_width_[w];
+    saved_ = state_;
+    saved_symbol_ = s;
+    saved_width_ = widths_[s];
+    --state_.per_width[widths_[s]];
+    ++state_.per_width[w];
     int low = 1, high = TABLE_BITS;
-    while (per_width_[low] == 0) ++low;
-    while (per_width_[high] == 0) --high;
-    if (low - 1 != shape_.offset || high - low + 2 != shape_.count) {
+    while (state_.per_width[low] == 0) ++low;
+    while (state_.per_width[high] == 0) --high;
+    if (low - 1 != state_.shape.offset || high - low + 2 != state_.shape.count) {
       widths_[s] = static_cast<uint8_t>(w);
-      shape_.offset = low - 1;
-      shape_.count = high - low + 2;
+      state_.shape.offset = low - 1;
+      state_.shape.count = high - low + 2;
       recount();
       return;
     }
     // The stretch whose tokens change: s and s + 1 with the zeros next to
     // them (its neighbours are non-zero and stay so).
-    int lo = s, hi = std::min(s + 1, shape_.last);
-    while (lo > 0 && raw_[lo - 1] == 0) --lo;
-    while (hi < shape_.last && raw_[hi + 1] == 0) ++hi;
+    int lo = s, hi = std::min(s + 1, state_.shape.last);
+    while (lo > 0 && state_.raw[lo - 1] == 0) --lo;
+    while (hi < state_.shape.last && state_.raw[hi + 1] == 0) ++hi;
     count(lo, hi, -1);
     widths_[s] = static_cast<uint8_t>(w);
-    raw_[s] = raw_at(s);
-    if (s < shape_.last) raw_[s + 1] = raw_at(s + 1);
+    state_.raw[s] = raw_at(s);
+    if (s < state_.shape.last) state_.raw[s + 1] = raw_at(s + 1);
     count(lo, hi, +1);
+  }
+
+  // Takes back the last set().
+  void undo() {
+    state_ = saved_;
+    widths_[saved_symbol_] = saved_width_;
   }
 
   int64_t cost() const {
     uint32_t freq[16];
     uint8_t code_widths[16];
-    for (int t = 0; t <= shape_.count; ++t) freq[t] = static_cast<uint32_t>(freq_[t]);
-    build_code_widths(freq, shape_.count + 1, WIDTH_TABLE_BITS, code_widths);
+    for (int t = 0; t <= state_.shape.count; ++t) freq[t] = static_cast<uint32_t>(state_.freq[t]);
+    build_code_widths(freq, state_.shape.count + 1, WIDTH_TABLE_BITS, code_widths);
     int64_t bits = WIDTHS_LAST_BITS + WIDTHS_OFFSET_BITS + WIDTHS_COUNT_BITS +
-                   WIDTH_CODE_WIDTH_BITS * (shape_.count + 1) + ZERO_RUN_BITS * runs_;
-    for (int t = 0; t <= shape_.count; ++t) bits += static_cast<int64_t>(freq[t]) * code_widths[t];
+                   WIDTH_CODE_WIDTH_BITS * (state_.shape.count + 1) + ZERO_RUN_BITS * state_.runs;
+    for (int t = 0; t <= state_.shape.count; ++t) bits += static_cast<int64_t>(freq[t]) * code_widths[t];
     return bits;
   }
 
  private:
-  int value(int s) const { return widths_[s] ? widths_[s] - shape_.offset : 0; }
+  int value(int s) const { return widths_[s] ? widths_[s] - state_.shape.offset : 0; }
   uint8_t raw_at(int s) const {
     const int difference = value(s) - (s > 0 ? value(s - 1) : 0);
-    return static_cast<uint8_t>(difference < 0 ? difference + shape_.count : difference);
+    return static_cast<uint8_t>(difference < 0 ? difference + state_.shape.count : difference);
   }
   void recount() {
-    std::fill(std::begin(freq_), std::end(freq_), 0);
-    runs_ = 0;
-    for (int s = 0; s <= shape_.last; ++s) raw_[s] = raw_at(s);
-    count(0, shape_.last, +1);
+    std::fill(state_.freq, state_.freq + 16, 0);
+    state_.runs = 0;
+    for (int s = 0; s <= state_.shape.last; ++s) state_.raw[s] = raw_at(s);
+    count(0, state_.shape.last, +1);
   }
-  // Adds (sign 1) or takes away (-1) the tokens of raw_[lo..hi], which
+  // Adds (sign 1) or takes away (-1) the tokens of raw values lo..hi, which
   // begins and ends next to a non-zero value or at an end.
   void count(int lo, int hi, int sign) {
     auto add = [&](Token t) {
-      freq_[t.symbol] += sign;
-      if (t.symbol == shape_.count) runs_ += sign;
+      state_.freq[t.symbol] += sign;
+      if (t.symbol == state_.shape.count) state_.runs += sign;
     };
     int zeros = 0;
     for (int s = lo; s <= hi; ++s) {
-      if (raw_[s] == 0) {
+      if (state_.raw[s] == 0) {
         ++zeros;
         continue;
       }
-      split_zeros(zeros, shape_.count, add);
+      split_zeros(zeros, state_.shape.count, add);
       zeros = 0;
-      add(Token{raw_[s], 0});
+      add(Token{state_.raw[s], 0});
     }
-    split_zeros(zeros, shape_.count, add);
+    split_zeros(zeros, state_.shape.count, add);
   }
 
   uint8_t* widths_;
-  Shape shape_;
-  int per_width_[TABLE_BITS + 1] = {};
-  uint8_t raw_[MAIN_SYMBOLS] = {};
-  int freq_[16] = {};
-  int runs_ = 0;
+  struct State {
+    Shape shape;
+    int per_width[TABLE_BITS + 1] = {};
+    uint8_t raw[MAIN_SYMBOLS] = {};
+    int freq[16] = {};
+    int runs = 0;
+  };
+  State state_, saved_;
+  int saved_symbol_ = 0;
+  uint8_t saved_width_ = 0;
 };
 
 }  // namespace
@@ -284,7 +298,7 @@ void tune_code_widths(const uint32_t* freq, int symbols, uint8_t* widths) {
         table = t;
         room += (1 << (TABLE_BITS - old)) - (1 << (TABLE_BITS - w));
       } else {
-        table_cost.set(s, old);
+        table_cost.undo();
       }
     }
   }
@@ -302,7 +316,7 @@ void tune_code_widths(const uint32_t* freq, int symbols, uint8_t* widths) {
       table = t;
       room -= extra;
     } else {
-      table_cost.set(s, widths[s] + 1);
+      table_cost.undo();
     }
   }
 }
