@@ -498,37 +498,46 @@ int32_t read_packed(uint8_t* buffer, int32_t count) {
 
 namespace {
 
-// A zeroed window of 2^bits bytes. The full window is placed in a 2 MiB
-// block of its own and the system is asked to back it with one huge page:
+// A zeroed window of 2^bits bytes. The full window gets a 2 MiB mapping of
+// its own, aligned and advised to be one huge page before it is touched:
 // matches reach anywhere in the last megabyte, and with 4 KiB pages a third
-// of them (those from more than 32 KiB back) missed the first-level TLB. The
-// page is then 2 MiB resident instead of 1 MiB; without huge pages only the
-// window's own megabyte is touched. Freed with std::free like the others.
-uint8_t* allocate_zeroed(int bits) {
-  const size_t size = size_t{1} << bits;
+// of them (those from more than 32 KiB back) missed the first-level TLB. A
+// fresh mapping, not heap memory, because pages the heap has touched before
+// stay small. The page is 2 MiB resident instead of 1 MiB; without huge
+// pages only what is touched is. *mapped is the mapping's size (0: the
+// window came from calloc).
+uint8_t* allocate_zeroed(int bits, size_t* mapped) {
+  *mapped = 0;
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   constexpr size_t kHugePage = size_t{2} << 20;
   if (bits == WINDOW_BITS) {
-    if (void* block = std::aligned_alloc(kHugePage, kHugePage)) {
-      madvise(block, kHugePage, MADV_HUGEPAGE);  // advice: the window works without it
-      std::memset(block, 0, size);
-      return static_cast<uint8_t*>(block);
+    // Twice the size, so that an aligned 2 MiB lies inside; the rest goes back.
+    void* raw = mmap(nullptr, 2 * kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw != MAP_FAILED) {
+      const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+      const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+      if (aligned != start) munmap(raw, aligned - start);
+      if (aligned - start != kHugePage) munmap(reinterpret_cast<void*>(aligned + kHugePage), kHugePage - (aligned - start));
+      void* window = reinterpret_cast<void*>(aligned);
+      madvise(window, kHugePage, MADV_HUGEPAGE);  // advice: the window works without it
+      *mapped = kHugePage;
+      return static_cast<uint8_t*>(window);  // zeroed by the system
     }
   }
 #endif
-  return static_cast<uint8_t*>(std::calloc(size, 1));
+  return static_cast<uint8_t*>(std::calloc(size_t{1} << bits, 1));
 }
 
 }  // namespace
 
-int allocate_window() {
+int allocate_window(int largest_bits) {
   release_window();
   LzDecoder& d = lz_decoder;
   d.first_file = 1;
-  d.window_bits = WINDOW_BITS;
+  d.window_bits = static_cast<int16_t>(std::clamp(largest_bits, LZ_MIN_WINDOW_BITS, WINDOW_BITS));
   // Zeroed, so that a distance reaching before the first byte reads zeros
   // rather than whatever the heap held.
-  while ((d.window = allocate_zeroed(d.window_bits)) == nullptr) {
+  while ((d.window = allocate_zeroed(d.window_bits, &d.window_mapping)) == nullptr) {
     if (d.window_bits == LZ_MIN_WINDOW_BITS) {
       extract_error = EXTRACT_NO_MEMORY;
       return 1;
@@ -541,7 +550,12 @@ int allocate_window() {
 }
 
 void release_window() {
-  std::free(lz_decoder.window);
+#if defined(__linux__)
+  if (lz_decoder.window_mapping != 0)
+    munmap(lz_decoder.window, lz_decoder.window_mapping);
+  else
+#endif
+    std::free(lz_decoder.window);
   lz_decoder = LzDecoder{};
 }
 

@@ -3,6 +3,7 @@
 // member to member in solid archives. One decoder per extraction call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ace_codes.h"
@@ -28,6 +29,7 @@ struct LzBits {
 
 struct LzDecoder {
   uint8_t* window;
+  size_t window_mapping;  // bytes mapped for the window; 0 when it came from calloc
   int16_t window_bits;
   uint32_t window_mask;
   uint32_t window_pos;
@@ -59,9 +61,10 @@ struct LzDecoder {
 
 extern LzDecoder lz_decoder;
 
-// Allocates the window (2^WINDOW_BITS bytes, halved while memory is short). Returns 0,
-// or 1 with extract_error EXTRACT_NO_MEMORY when not even the smallest fits.
-int allocate_window();
+// Allocates the window (2^largest_bits bytes, at most 2^WINDOW_BITS, halved
+// while memory is short). Returns 0, or 1 with extract_error EXTRACT_NO_MEMORY
+// when not even the smallest fits.
+int allocate_window(int largest_bits = WINDOW_BITS);
 // Releases the window and returns the decoder to its initial state.
 void release_window();
 

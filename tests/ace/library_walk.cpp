@@ -19,13 +19,8 @@ WalkResult walk_archive(const Bytes& bytes, size_t start, size_t size, int windo
   FILE* file = fmemopen(copy.data(), bytes.empty() ? 1 : copy.size(), "rb");
   ReaderSession session;
   session.open_file(file, uint32_t(start), uint32_t(size), true);
-  if (window_bits < lz_decoder.window_bits) {
-    // As if the larger windows could not be had.
-    std::free(lz_decoder.window);
-    lz_decoder.window = static_cast<uint8_t*>(std::calloc(size_t{1} << window_bits, 1));
-    lz_decoder.window_bits = static_cast<int16_t>(window_bits);
-    lz_decoder.window_mask = (1u << window_bits) - 1;
-  }
+  // As if the larger windows could not be had.
+  if (window_bits < lz_decoder.window_bits) allocate_window(window_bits);
   result.found = find_archive_header() != 0;
   result.solid = archive_info.solid != 0;
   if (result.found) {
