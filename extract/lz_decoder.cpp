@@ -516,8 +516,9 @@ uint8_t* allocate_zeroed(int bits, size_t* mapped) {
     if (raw != MAP_FAILED) {
       const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
       const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-      if (aligned != start) munmap(raw, aligned - start);
-      if (aligned - start != kHugePage) munmap(reinterpret_cast<void*>(aligned + kHugePage), kHugePage - (aligned - start));
+      const size_t head = aligned - start;  // below kHugePage, so some tail is left too
+      if (head != 0) munmap(raw, head);
+      munmap(reinterpret_cast<void*>(aligned + kHugePage), kHugePage - head);
       void* window = reinterpret_cast<void*>(aligned);
       madvise(window, kHugePage, MADV_HUGEPAGE);  // advice: the window works without it
       *mapped = kHugePage;
