@@ -342,18 +342,23 @@ __attribute__((always_inline)) inline int32_t decode_symbols(int32_t target) {
   uint8_t* const w = d.window;
   Bits b = load_bits(d);
   RecentDistances recent = d.recent;
-  uint32_t pos = d.window_pos;
+  // The window position counts on without the mask (it is applied where the
+  // window is written), so that the loop runs while it is short of `end`:
+  // no count of bytes left to keep up, which would not stay in a register.
+  const uint32_t start = d.window_pos;
+  const uint32_t end = start + static_cast<uint32_t>(target);
+  uint32_t at = start;
   // Symbols left in the block; a block size of 0 lasts 65,536 symbols (the
   // 16-bit counter wraps after the first).
   uint32_t block_left = d.block_left;
-  int32_t remaining = target;
+  bool stopped = false;
   // The next symbol's table entry is looked up as soon as its bits are at
   // hand, ahead of the refill and the window work of the current one, so
   // that the lookups do not wait on them. A refill gives 57 bits: the longest
   // symbol (code 11, distance bits 21, length code 11) and the next code.
   b.refill();
   uint32_t entry = d.main_table[b.peek(TABLE_BITS)];
-  while (remaining > 0) {
+  while (static_cast<int32_t>(end - at) > 0) {
     if (block_left == 0) {
       // The tables are read through a copy, so that the reader's address
       // never escapes and it stays in registers in the loop.
@@ -363,7 +368,7 @@ __attribute__((always_inline)) inline int32_t decode_symbols(int32_t target) {
       if (!built) {
         // A table that cannot be built ends the chunk at its target; the
         // next chunk reads new tables from where the stream stands.
-        remaining = 0;
+        stopped = true;
         break;
       }
       block_left = d.block_left != 0 ? d.block_left : 0x10000;
@@ -375,9 +380,8 @@ __attribute__((always_inline)) inline int32_t decode_symbols(int32_t target) {
     if (s < FIRST_REPEAT_SYMBOL) {
       entry = d.main_table[b.peek(TABLE_BITS)];
       b.refill();
-      w[pos] = static_cast<uint8_t>(s);
-      pos = (pos + 1) & mask;
-      --remaining;
+      w[at & mask] = static_cast<uint8_t>(s);
+      ++at;
       continue;
     }
     // The length code's entry, looked up ahead of the branches on the kind
@@ -405,8 +409,8 @@ __attribute__((always_inline)) inline int32_t decode_symbols(int32_t target) {
     const uint32_t length = entry_symbol(length_entry) + base;
     entry = d.main_table[b.peek(TABLE_BITS)];
     b.refill();
-    remaining -= static_cast<int32_t>(length);
-    pos = copy_match(w, pos, dist + 1, length, mask) & mask;
+    copy_match(w, at & mask, dist + 1, length, mask);
+    at += length;
   }
   // A reload that falls due with the chunk's last symbol happens in this
   // chunk, as in the word-by-word reader.
@@ -414,8 +418,8 @@ __attribute__((always_inline)) inline int32_t decode_symbols(int32_t target) {
   store_bits(d, b);
   d.block_left = static_cast<uint16_t>(block_left);
   d.recent = recent;
-  d.window_pos = pos;
-  return target - remaining;
+  d.window_pos = at & mask;
+  return stopped ? target : static_cast<int32_t>(at - start);
 }
 
 // The symbol loop is built twice. The loop shifts the bit register by
