@@ -58,6 +58,8 @@ struct Search {
   std::vector<int16_t> from;    // previous state, or -(run length) for a run
   std::vector<double> cost;     // n * count: a symbol's bits in each state
   std::vector<bool> near;       // within NEAR symbols of a used one: may get a width
+  std::vector<double> prefix;   // (n + 1) * count: summed finite costs per state
+  std::vector<int> starts;      // count * (n + 1): run starts in reach, per state
 
   double symbol_cost(int s, int v, double lambda) const {
     if (v == 0) return freq[s] ? std::numeric_limits<double>::infinity() : 0.0;
@@ -75,21 +77,30 @@ struct Search {
     cost.resize(n * states);
     for (int s = 0; s < n; ++s)
       for (int v = 0; v < count; ++v) cost[s * states + v] = near[s] || v == 0 ? symbol_cost(s, v, lambda) : inf;
+    // Runs: per state the summed finite costs, the lowest start a run may
+    // have (past the last symbol the state cannot take), and the starts in
+    // reach ordered by their price (a sliding minimum).
+    prefix.assign((n + 1) * states, 0.0);
+    for (int s = 0; s < n; ++s)
+      for (size_t v = 0; v < states; ++v) {
+        const double c = cost[s * states + v];
+        prefix[(s + 1) * states + v] = prefix[s * states + v] + (c == inf ? 0.0 : c);
+      }
+    int floor[16] = {}, head[16] = {}, tail[16] = {};
+    starts.resize((n + 1) * states);
+    auto start_price = [&](int s, size_t v) { return best[s * states + v] - prefix[s * states + v]; };
     double step_by_difference[32];  // step_cost of (u - v) mod count at u - v + count
     for (int d = 0; d < 2 * count; ++d) step_by_difference[d] = step_cost[d % count];
-    for (int s = 0; s < n; ++s) {
-      const double* here = &best[s * states];
-      double* next = &best[(s + 1) * states];
-      int16_t* next_from = &from[(s + 1) * states];
-      int live[16], lives = 0;  // states this symbol can be reached from
-      for (int v = 0; v < count; ++v)
-        if (here[v] != inf) live[lives++] = v;
+    for (int e = 1; e <= n; ++e) {
+      const double* here = &best[(e - 1) * states];
+      double* next = &best[e * states];
+      int16_t* next_from = &from[e * states];
+      const double* row = &cost[(e - 1) * states];
       for (int u = 0; u < count; ++u) {
-        const double c = cost[s * states + u];
+        const double c = row[u];
         if (c == inf) continue;
         const double* steps = step_by_difference + u + count;
-        for (int k = 0; k < lives; ++k) {
-          const int v = live[k];
+        for (int v = 0; v < count; ++v) {
           const double t = here[v] + steps[-v] + c;
           if (t < next[u]) {
             next[u] = t;
@@ -99,19 +110,32 @@ struct Search {
       }
       // A run repeats the state for ZERO_RUN_MIN..ZERO_RUN_MAX symbols; at
       // the end of the row a shorter one may stand (the decoder cuts it).
-      const int longest = std::min(ZERO_RUN_MAX, n - s);
-      const int shortest = n - s < ZERO_RUN_MIN ? n - s : ZERO_RUN_MIN;
-      for (int v = 0; v < count; ++v) {
-        if (here[v] == inf) continue;
-        double t = here[v] + run_cost;
-        for (int r = 1; r <= longest; ++r) {
-          t += cost[(s + r - 1) * states + v];
-          if (t == inf) break;
-          if (r >= shortest && t < best[(s + r) * states + v]) {
-            best[(s + r) * states + v] = t;
-            from[(s + r) * states + v] = static_cast<int16_t>(-r);
-          }
+      for (size_t v = 0; v < states; ++v) {
+        if (row[v] == inf) {
+          floor[v] = e;
+          head[v] = tail[v] = 0;
+          continue;
         }
+        int* queue = &starts[v * (n + 1)];
+        const int s = e - ZERO_RUN_MIN;
+        if (s >= floor[v] && best[s * states + v] != inf) {
+          const double price = start_price(s, v);
+          while (tail[v] > head[v] && start_price(queue[tail[v] - 1], v) >= price) --tail[v];
+          queue[tail[v]++] = s;
+        }
+        while (tail[v] > head[v] && queue[head[v]] < e - ZERO_RUN_MAX) ++head[v];
+        const double reach = prefix[e * states + v] + run_cost;
+        auto take = [&](int from_start) {
+          const double t = start_price(from_start, v) + reach;
+          if (t < next[v]) {
+            next[v] = t;
+            next_from[v] = static_cast<int16_t>(from_start - e);
+          }
+        };
+        if (tail[v] > head[v]) take(queue[head[v]]);
+        if (e == n)
+          for (int t = std::max({floor[v], e - ZERO_RUN_MIN + 1, 0}); t < e; ++t)
+            if (best[t * states + v] != inf) take(t);
       }
     }
     int v = 0;
