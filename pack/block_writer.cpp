@@ -93,8 +93,12 @@ void BlockWriter::write_block(size_t begin, size_t end) {
   tune_code_widths(main_freq, MAIN_SYMBOLS, main_widths_);
   tune_code_widths(length_freq, LENGTH_SYMBOLS, length_widths_);
   if (chosen_) {
+    // Then tuned again: the searched widths may leave code space for
+    // frequent symbols to take.
     search_code_widths(main_freq, MAIN_SYMBOLS, main_widths_);
     search_code_widths(length_freq, LENGTH_SYMBOLS, length_widths_);
+    tune_code_widths(main_freq, MAIN_SYMBOLS, main_widths_);
+    tune_code_widths(length_freq, LENGTH_SYMBOLS, length_widths_);
   }
   uint16_t main_codes[MAIN_SYMBOLS];
   uint16_t length_codes[LENGTH_SYMBOLS];
