@@ -7,12 +7,8 @@
 
 namespace {
 
-constexpr int HASH4_BITS = 18;
-constexpr int HASH3_BITS = 15;
+constexpr int HASH_BITS = ShortHeads::HASH4_BITS;
 constexpr uint32_t SLOT_MASK = WINDOW_SIZE - 1;
-// A 3-byte match is worth sending only near by (longer distances need
-// length 4 as their shortest).
-constexpr uint32_t NEAR3_DISTANCE = 8192;
 constexpr uint32_t PREFETCH_HEAD = 16;
 constexpr uint32_t PREFETCH_NODE = 8;
 // Chains link positions that share their first five bytes: on text, the
@@ -24,17 +20,15 @@ constexpr int CHAIN_BYTES = 5;
 MatchFinder::MatchFinder(bool binary_tree, uint32_t chain, uint32_t nice)
     : chain_(chain),
       nice_(nice),
-      head4_(chain ? 1u << HASH4_BITS : 0),
-      head_chain_(chain && !binary_tree ? 1u << HASH4_BITS : 0),
-      head3_(chain ? 1u << HASH3_BITS : 0),
+      short_heads_(chain != 0),
+      head_chain_(chain && !binary_tree ? 1u << HASH_BITS : 0),
       links_(chain ? (binary_tree ? 2 * WINDOW_SIZE : WINDOW_SIZE) : 0) {}
 
 void MatchFinder::insert(const uint8_t* buf, uint32_t pos) {
-  const uint32_t h = hash_bytes(buf + pos, CHAIN_BYTES, HASH4_BITS);
+  const uint32_t h = hash_bytes(buf + pos, CHAIN_BYTES, HASH_BITS);
   links_[pos & SLOT_MASK] = head_chain_[h];
   head_chain_[h] = pos;
-  head4_[hash4(buf + pos, HASH4_BITS)] = pos;
-  head3_[hash3(buf + pos, HASH3_BITS)] = pos;
+  short_heads_.insert(buf, pos);
 }
 
 Match MatchFinder::search(const uint8_t* buf, uint32_t pos, uint32_t low, uint32_t max_len,
@@ -42,17 +36,9 @@ Match MatchFinder::search(const uint8_t* buf, uint32_t pos, uint32_t low, uint32
   const uint8_t* cur = buf + pos;
   const uint32_t far = pos > MAX_DISTANCE ? pos - MAX_DISTANCE : 0;
   const uint32_t floor = std::max(low, far);
-  const uint32_t h3 = hash3(cur, HASH3_BITS);
-  const uint32_t c3 = head3_[h3];
   *near = {0, 0};
-  if (max_len >= 3 && c3 < pos && c3 >= floor && pos - c3 <= NEAR3_DISTANCE &&
-      common_length(buf + c3, cur, 3) == 3)
-    *near = {3, pos - c3};
-  head3_[h3] = pos;
-  const uint32_t h4 = hash4(cur, HASH4_BITS);
-  const uint32_t c4 = head4_[h4];
-  head4_[h4] = pos;
-  const uint32_t h = hash_bytes(cur, CHAIN_BYTES, HASH4_BITS);
+  const uint32_t c4 = short_heads_.enter(buf, pos, floor, max_len >= 3, near);
+  const uint32_t h = hash_bytes(cur, CHAIN_BYTES, HASH_BITS);
   uint32_t cand = head_chain_[h];
   links_[pos & SLOT_MASK] = cand;
   head_chain_[h] = pos;
@@ -92,21 +78,14 @@ void MatchFinder::tree_walk(const uint8_t* buf, uint32_t pos, uint32_t low, uint
   // The walk waits on memory: fetch ahead the head of a position further on
   // and the first node and bytes of a nearer one.
   if (max_len >= PREFETCH_HEAD + 8) {
-    __builtin_prefetch(&head4_[hash4(cur + PREFETCH_HEAD, HASH4_BITS)]);
-    const uint32_t first = head4_[hash4(cur + PREFETCH_NODE, HASH4_BITS)];
+    __builtin_prefetch(short_heads_.head4(cur + PREFETCH_HEAD));
+    const uint32_t first = *short_heads_.head4(cur + PREFETCH_NODE);
     __builtin_prefetch(&links_[2 * (first & SLOT_MASK)]);
     __builtin_prefetch(buf + first);
   }
-  const uint32_t h = hash4(cur, HASH4_BITS);
-  uint32_t cand = head4_[h];
-  head4_[h] = pos;
-  if (out) {
-    const uint32_t c3 = head3_[hash3(cur, HASH3_BITS)];
-    if (c3 < pos && c3 >= low && pos - c3 <= NEAR3_DISTANCE &&
-        common_length(buf + c3, cur, 3) == 3)
-      out->push_back({3, pos - c3});
-  }
-  head3_[hash3(cur, HASH3_BITS)] = pos;
+  Match near{0, 0};
+  uint32_t cand = short_heads_.enter(buf, pos, low, out != nullptr, &near);
+  if (near.length) out->push_back(near);
 
   const uint32_t far = pos > MAX_DISTANCE ? pos - MAX_DISTANCE : 0;
   const uint32_t floor = std::max(low, far);
@@ -159,11 +138,7 @@ void MatchFinder::tree_skip(const uint8_t* buf, uint32_t pos, uint32_t low, uint
 }
 
 void MatchFinder::slide() {
-  auto down = [](ZeroedArray<uint32_t>& v) {
-    for (uint32_t& p : v) p = p > WINDOW_SIZE ? p - WINDOW_SIZE : 0;
-  };
-  down(head4_);
-  down(head_chain_);
-  down(head3_);
-  down(links_);
+  short_heads_.slide();
+  slide_positions(head_chain_);
+  slide_positions(links_);
 }

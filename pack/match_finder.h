@@ -8,15 +8,9 @@
 #include <vector>
 
 #include "lz_format.h"
+#include "match.h"
+#include "short_heads.h"
 #include "zeroed_array.h"
-
-struct Match {
-  uint32_t length;
-  uint32_t distance;  // copy distance (1 = the byte just before)
-};
-
-// Length of the common run of a and b, at most limit bytes.
-inline uint32_t common_length(const uint8_t* a, const uint8_t* b, uint32_t limit);
 
 class MatchFinder {
  public:
@@ -49,21 +43,7 @@ class MatchFinder {
 
   uint32_t chain_;
   uint32_t nice_;
-  ZeroedArray<uint32_t> head4_;
+  ShortHeads short_heads_;
   ZeroedArray<uint32_t> head_chain_;
-  ZeroedArray<uint32_t> head3_;
   ZeroedArray<uint32_t> links_;  // chains: prev; trees: two children per slot
 };
-
-inline uint32_t common_length(const uint8_t* a, const uint8_t* b, uint32_t limit) {
-  uint32_t n = 0;
-  while (n + 8 <= limit) {
-    uint64_t x, y;
-    __builtin_memcpy(&x, a + n, 8);
-    __builtin_memcpy(&y, b + n, 8);
-    if (x != y) return n + static_cast<uint32_t>(__builtin_ctzll(x ^ y) >> 3);
-    n += 8;
-  }
-  while (n < limit && a[n] == b[n]) ++n;
-  return n;
-}

@@ -10,15 +10,10 @@
 
 namespace {
 
-constexpr int HASH4_BITS = 18;
-constexpr int HASH3_BITS = 15;
 // Rows hold positions that share six bytes: with five, the commonest
 // strings of text and code fill their rows with candidates that rarely go
 // further; four- and three-byte matches come from the direct heads.
 constexpr int ROW_HASH_BYTES = 6;
-// A 3-byte match is worth sending only near by (longer distances need
-// length 4 as their shortest).
-constexpr uint32_t NEAR3_DISTANCE = 8192;
 // The tables a position uses are loaded this many positions ahead, while
 // the positions between are worked on (the buffer's padding covers the
 // bytes hashed there).
@@ -56,8 +51,7 @@ RowFinder::RowFinder(int row_log, int entries_log, uint32_t attempts, uint32_t n
       positions_(size_t{1} << entries_log),
       tags_(size_t{1} << entries_log),
       heads_(size_t{1} << row_bits_),
-      head4_(1u << HASH4_BITS),
-      head3_(1u << HASH3_BITS) {}
+      short_heads_(true) {}
 
 uint32_t RowFinder::row_of(const uint8_t* p, uint8_t* tag) const {
   const uint32_t h = hash_bytes(p, ROW_HASH_BYTES, row_bits_ + 8);
@@ -80,8 +74,7 @@ void RowFinder::prefetch(const uint8_t* buf, uint32_t pos) const {
   __builtin_prefetch(&heads_[row]);
   __builtin_prefetch(&tags_[base]);
   for (int i = 0; i < (1 << row_log_); i += 16) __builtin_prefetch(&positions_[base + i]);
-  __builtin_prefetch(&head4_[hash4(buf + pos, HASH4_BITS)]);
-  __builtin_prefetch(&head3_[hash3(buf + pos, HASH3_BITS)]);
+  short_heads_.prefetch(buf + pos);
 }
 
 void RowFinder::insert(const uint8_t* buf, uint32_t pos) {
@@ -89,8 +82,7 @@ void RowFinder::insert(const uint8_t* buf, uint32_t pos) {
   uint8_t tag;
   const uint32_t row = row_of(buf + pos, &tag);
   put(row, tag, pos);
-  head4_[hash4(buf + pos, HASH4_BITS)] = pos;
-  head3_[hash3(buf + pos, HASH3_BITS)] = pos;
+  short_heads_.insert(buf, pos);
 }
 
 Match RowFinder::search(const uint8_t* buf, uint32_t pos, uint32_t low, uint32_t max_len, Match* near,
@@ -99,16 +91,8 @@ Match RowFinder::search(const uint8_t* buf, uint32_t pos, uint32_t low, uint32_t
   const uint8_t* cur = buf + pos;
   const uint32_t far = pos > MAX_DISTANCE ? pos - MAX_DISTANCE : 0;
   const uint32_t floor = std::max(low, far);
-  const uint32_t h3 = hash3(cur, HASH3_BITS);
-  const uint32_t c3 = head3_[h3];
   *near = {0, 0};
-  if (max_len >= 3 && c3 < pos && c3 >= floor && pos - c3 <= NEAR3_DISTANCE &&
-      common_length(buf + c3, cur, 3) == 3)
-    *near = {3, pos - c3};
-  head3_[h3] = pos;
-  const uint32_t h4 = hash4(cur, HASH4_BITS);
-  const uint32_t c4 = head4_[h4];
-  head4_[h4] = pos;
+  const uint32_t c4 = short_heads_.enter(buf, pos, floor, max_len >= 3, near);
 
   const int n = 1 << row_log_;
   uint8_t tag;
@@ -150,10 +134,6 @@ Match RowFinder::search(const uint8_t* buf, uint32_t pos, uint32_t low, uint32_t
 }
 
 void RowFinder::slide() {
-  auto down = [](ZeroedArray<uint32_t>& v) {
-    for (uint32_t& p : v) p = p > WINDOW_SIZE ? p - WINDOW_SIZE : 0;
-  };
-  down(positions_);
-  down(head4_);
-  down(head3_);
+  slide_positions(positions_);
+  short_heads_.slide();
 }

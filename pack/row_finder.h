@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-#include "match_finder.h"
+#include "match.h"
+#include "short_heads.h"
 #include "zeroed_array.h"
 
 class RowFinder {
@@ -43,6 +44,5 @@ class RowFinder {
   ZeroedArray<uint32_t> positions_;  // rows of 1 << row_log entries
   ZeroedArray<uint8_t> tags_;
   ZeroedArray<uint8_t> heads_;  // per row: where its newest entry is
-  ZeroedArray<uint32_t> head4_;
-  ZeroedArray<uint32_t> head3_;
+  ShortHeads short_heads_;
 };
