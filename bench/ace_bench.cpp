@@ -39,7 +39,8 @@ const char kUsage[] =
     "with the ACE writer at the default level and at level 5 (solid archives)\n"
     "and with zlib at level 9, then times decompression with CRC: the ACE\n"
     "decoder against zlib inflate + crc32, libdeflate and libzstd (on zstd -19's\n"
-    "stream). Prints xz -9, zstd -19 and zstd -19 with a 1 MiB window (ACE's)\n"
+    "stream), best of seven rounds, each running every decoder once in turn.\n"
+    "Prints xz -9, zstd -19 and zstd -19 with a 1 MiB window (ACE's)\n"
     "for reference, times xz -9 against level 5 and measures level 5's peak\n"
     "memory. The last line holds the ratios (speed: ours over theirs, higher is\n"
     "faster; size: ours over theirs, lower is smaller).\n"
@@ -212,7 +213,10 @@ int compare_level(const std::vector<CorpusFile>& corpus, const std::vector<uint8
 // Decoding with CRC, best of DECODE_ROUNDS rounds each: the ACE archive
 // (read back through the installer's reader), the zlib stream with zlib and
 // with libdeflate, and zstd -19's stream of the corpus (at zst_path) with
-// libzstd. Returns false, with a message, when one fails or they disagree.
+// libzstd. Every round runs each decoder once, in turn, so that all of them
+// meet the same caches and the same neighbours on the shared machine and
+// every ratio compares like with like. Returns false, with a message, when
+// one fails or they disagree.
 struct DecodeTimes {
   double ace = 1e30, zlib = 1e30, deflate = 1e30, zstd = 0;
 };
@@ -220,10 +224,22 @@ struct DecodeTimes {
 bool time_decoders(const std::vector<uint8_t>& ace_bytes, size_t members, const std::vector<uint8_t>& zbuf,
                    const fs::path& zst_path, uint64_t total, DecodeTimes& t) {
   const uLongf zsize = static_cast<uLongf>(zbuf.size());
+  std::vector<uint8_t> zst;
+  {
+    std::ifstream in(zst_path, std::ios::binary);
+    zst.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   double t0 = 0;
   std::vector<uint8_t> out(total);
-  uint32_t zlib_crc = 0, deflate_crc = 0;
   libdeflate_decompressor* ld = libdeflate_alloc_decompressor();
+  ZSTD_DCtx* zd = ZSTD_createDCtx();
+  auto fail = [&](const char* what) {
+    std::fprintf(stderr, "ace-bench: %s\n", what);
+    libdeflate_free_decompressor(ld);
+    ZSTD_freeDCtx(zd);
+    return false;
+  };
+  if (!zst.empty()) t.zstd = 1e30;
   for (int round = 0; round < DECODE_ROUNDS; ++round) {
     AceReadArchive archive;
     std::string error;
@@ -234,56 +250,34 @@ bool time_decoders(const std::vector<uint8_t>& ace_bytes, size_t members, const 
                         std::all_of(archive.members.begin(), archive.members.end(),
                                     [](const AceReadMember& m) { return m.crc_ok; });
     if (!intact) {
-      std::fprintf(stderr, "ace-bench: the ACE archive did not read back intact (%s)\n", error.c_str());
-      return false;
+      const std::string what = "the ACE archive did not read back intact (" + error + ")";
+      return fail(what.c_str());
     }
     uLongf n = static_cast<uLongf>(total);
     t0 = now();
-    if (uncompress(out.data(), &n, zbuf.data(), zsize) != Z_OK || n != total) {
-      std::fprintf(stderr, "ace-bench: zlib inflate failed\n");
-      return false;
-    }
-    zlib_crc = static_cast<uint32_t>(crc32(0L, out.data(), static_cast<uInt>(n)));
+    if (uncompress(out.data(), &n, zbuf.data(), zsize) != Z_OK || n != total) return fail("zlib inflate failed");
+    const uint32_t zlib_crc = static_cast<uint32_t>(crc32(0L, out.data(), static_cast<uInt>(n)));
     t.zlib = std::min(t.zlib, now() - t0);
     size_t actual = 0;
     t0 = now();
     if (libdeflate_zlib_decompress(ld, zbuf.data(), zsize, out.data(), total, &actual) != LIBDEFLATE_SUCCESS ||
-        actual != total) {
-      std::fprintf(stderr, "ace-bench: libdeflate failed\n");
-      return false;
-    }
-    deflate_crc = libdeflate_crc32(0, out.data(), actual);
+        actual != total)
+      return fail("libdeflate failed");
+    const uint32_t deflate_crc = libdeflate_crc32(0, out.data(), actual);
     t.deflate = std::min(t.deflate, now() - t0);
+    if (zlib_crc != deflate_crc) return fail("zlib and libdeflate disagree");
+    // libzstd on zstd -19's stream of the same corpus, with the CRC as the
+    // others (zstd's own checksum is another hash).
+    if (zst.empty()) continue;
+    t0 = now();
+    const size_t zn = ZSTD_decompressDCtx(zd, out.data(), out.size(), zst.data(), zst.size());
+    if (ZSTD_isError(zn) || zn != total) return fail("libzstd failed");
+    const uint32_t zstd_crc = libdeflate_crc32(0, out.data(), zn);
+    t.zstd = std::min(t.zstd, now() - t0);
+    if (zstd_crc != zlib_crc) return fail("zlib and libzstd disagree");
   }
   libdeflate_free_decompressor(ld);
-  // libzstd on zstd -19's stream of the same corpus, with the CRC as the
-  // others (zstd's own checksum is another hash).
-  {
-    std::ifstream in(zst_path, std::ios::binary);
-    const std::vector<uint8_t> zst((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ZSTD_DCtx* zd = ZSTD_createDCtx();
-    t.zstd = 1e30;
-    for (int round = 0; round < DECODE_ROUNDS && !zst.empty(); ++round) {
-      t0 = now();
-      const size_t n = ZSTD_decompressDCtx(zd, out.data(), out.size(), zst.data(), zst.size());
-      if (ZSTD_isError(n) || n != total) {
-        std::fprintf(stderr, "ace-bench: libzstd failed\n");
-        return false;
-      }
-      const uint32_t zstd_crc = libdeflate_crc32(0, out.data(), n);
-      t.zstd = std::min(t.zstd, now() - t0);
-      if (zstd_crc != zlib_crc) {
-        std::fprintf(stderr, "ace-bench: zlib and libzstd disagree\n");
-        return false;
-      }
-    }
-    ZSTD_freeDCtx(zd);
-    if (zst.empty()) t.zstd = 0;
-  }
-  if (zlib_crc != deflate_crc) {
-    std::fprintf(stderr, "ace-bench: zlib and libdeflate disagree\n");
-    return false;
-  }
+  ZSTD_freeDCtx(zd);
   return true;
 }
 
