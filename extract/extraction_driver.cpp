@@ -22,6 +22,11 @@
 #include "state.h"
 
 namespace {
+
+// Decoded bytes gathered before a write to the destination file.
+constexpr size_t OUTPUT_BUFFER_SIZE = 256 * 1024;
+static_assert(OUTPUT_BUFFER_SIZE >= LZ_CHUNK_SIZE);
+
 // Set by the interrupt signal's handler; the walk acts on it, since a signal
 // handler may not show boxes or touch the extraction's state.
 volatile std::sig_atomic_t user_break_requested = 0;
@@ -93,13 +98,16 @@ void check_crc(const Member& member) {
   if (extract_error == 0 && lz_decoder.file_crc != member.stored_crc) show_error_box("CRC check error!");
 }
 
-// True when all n bytes were written.
-bool write_all(int handle, const uint8_t* bytes, int n) {
-  ssize_t written;
-  do {
-    written = ::write(handle, bytes, static_cast<size_t>(n));
-  } while (written < 0 && errno == EINTR);
-  return written == n;
+// True when all n bytes were written (a write may take only part of them).
+bool write_all(int handle, const uint8_t* bytes, size_t n) {
+  while (n > 0) {
+    const ssize_t written = ::write(handle, bytes, n);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    n -= static_cast<size_t>(written);
+  }
+  return true;
 }
 
 void set_time_stamps(const Member& member) {
@@ -118,16 +126,27 @@ void set_time_stamps(const Member& member) {
 
 void write_member(const Member& member, int handle, uint8_t* chunk) {
   info_sink("\n Extracting");
-  while (extract_error == 0) {
-    poll_user_break();
-    if (extract_error != 0) break;
-    int n = decode_chunk(chunk, LZ_CHUNK_SIZE);
-    if (n == 0) break;
-    if (!write_all(handle, chunk, n)) {
+  // Chunks are decoded one after another into the output buffer and written
+  // when it cannot take another: a write() per chunk of under 2 KiB cost the
+  // kernel more than the decoding.
+  size_t filled = 0;
+  auto flush = [&] {
+    if (filled > 0 && extract_error == 0 && !write_all(handle, chunk, filled)) {
       show_error_box("\nWrite error\n");
       extract_error = EXTRACT_WRITE_ERROR;
     }
+    filled = 0;
+  };
+  while (extract_error == 0) {
+    poll_user_break();
+    if (extract_error != 0) break;
+    if (filled + LZ_CHUNK_SIZE > OUTPUT_BUFFER_SIZE) flush();
+    if (extract_error != 0) break;
+    int n = decode_chunk(chunk + filled, LZ_CHUNK_SIZE);
+    if (n == 0) break;
+    filled += static_cast<size_t>(n);
   }
+  flush();
   check_crc(member);
   ::close(handle);
   set_time_stamps(member);
@@ -204,7 +223,7 @@ void reset_extractor() {
 }
 
 int extract_package(const char* only_name, int mode) {
-  std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[LZ_CHUNK_SIZE]);
+  std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[OUTPUT_BUFFER_SIZE]);
   if (!chunk) {
     extract_error = EXTRACT_NO_MEMORY;
     return 0;
