@@ -281,6 +281,8 @@ TEST(RemoveDemoCommands, ResponseFileRemovesThroughTheWindow) {
   EXPECT_EQ(run.transcript.substr(0, 11), "dialog 600\n");
   EXPECT_NE(run.transcript.find("box \"Remove Veltrona Brightline 7.0 from C:\\\\QRX?"), std::string::npos)
       << run.transcript;
+  // Folders the log names may hold what it does not (C:\OS2\DLL): the question promises no more than happens.
+  EXPECT_NE(run.transcript.find("(a folder only when it is left empty)"), std::string::npos) << run.transcript;
   EXPECT_NE(run.transcript.find("dialog 610\n"), std::string::npos);
   EXPECT_FALSE(machine.exists("C:\\QRX\\vxoption.exe"));
 

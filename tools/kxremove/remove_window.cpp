@@ -150,7 +150,8 @@ int remove_in_window(const std::vector<LogSection>& log, const std::string& prod
   const std::string question =
       "Remove " + plan.product + " " + plan.version + (plan.destination.empty() ? "" : " from " + plan.destination) +
       "?\n\n" + plan_counts(plan) +
-      " will be removed. Files and folders that the installation did not create stay where they are.";
+      " will be removed (a folder only when it is left empty). Files and folders that the installation did not "
+      "create stay where they are.";
   if (WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, question.c_str(), TITLE, 0, MB_YESNO | MB_QUERY | MB_MOVEABLE) !=
       MBID_YES)
     return not_done("Nothing was removed.");
