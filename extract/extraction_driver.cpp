@@ -20,6 +20,7 @@
 #include "os2.h"
 #include "session_variables.h"
 #include "state.h"
+#include "write_all.h"
 
 namespace {
 
@@ -96,18 +97,6 @@ void check_crc(const Member& member) {
   // An error already reported (write error, failed preparation, user break)
   // explains a wrong register; a second box would only mislead.
   if (extract_error == 0 && lz_decoder.file_crc != member.stored_crc) show_error_box("CRC check error!");
-}
-
-// True when all n bytes were written (a write may take only part of them).
-bool write_all(int handle, const uint8_t* bytes, size_t n) {
-  while (n > 0) {
-    const ssize_t written = ::write(handle, bytes, n);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    n -= static_cast<size_t>(written);
-  }
-  return true;
 }
 
 void set_time_stamps(const Member& member) {

@@ -56,15 +56,7 @@ Match MatchFinder::search(const uint8_t* buf, uint32_t pos, uint32_t low, uint32
   }
   for (uint32_t tries = std::max(1u, chain_ / chain_divisor); tries > 0; --tries) {
     if (cand >= pos || cand < floor) break;
-    const uint8_t* c = buf + cand;
-    if (c[best_len] == cur[best_len]) {
-      const uint32_t len = common_length(c, cur, max_len);
-      if (len > best_len) {
-        best_len = len;
-        best = {len, pos - cand};
-        if (len >= nice_ || len >= max_len) break;
-      }
-    }
+    if (take_longer(buf, cand, pos, max_len, nice_, &best_len, &best)) break;
     const uint32_t next = links_[cand & SLOT_MASK];
     if (next >= cand) break;
     cand = next;

@@ -119,15 +119,7 @@ Match RowFinder::search(const uint8_t* buf, uint32_t pos, uint32_t low, uint32_t
     mask &= mask - 1;
     const uint32_t cand = positions[(k + head) & (n - 1)];
     if (cand >= pos || cand < floor) break;  // the older entries are out of reach too
-    const uint8_t* c = buf + cand;
-    if (c[best_len] == cur[best_len]) {
-      const uint32_t len = common_length(c, cur, max_len);
-      if (len > best_len) {
-        best_len = len;
-        best = {len, pos - cand};
-        if (len >= nice_ || len >= max_len) break;
-      }
-    }
+    if (take_longer(buf, cand, pos, max_len, nice_, &best_len, &best)) break;
   }
   put(row, tag, pos);
   return best;

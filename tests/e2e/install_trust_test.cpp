@@ -234,7 +234,10 @@ TEST(InstallTrust, KilledRunsLeaveALogThatNamesTheirFiles) {
       // What the wizard, the worker after the extraction, the desktop's
       // object store and the product's setup command file write is not the
       // extraction's to log.
+      // A kill in the middle of CONFIG.SYS's backup or edit leaves their
+      // temporary file (never a half-written CONFIG.SYS or backup).
       if (name.find("\\KXW") != std::string::npos || name == upper(LOG) || name == "C:\\CONFIG.QRX" ||
+          name.rfind("C:\\.OS2COPY.", 0) == 0 || name == "C:\\CONFIG.SYS.NEW" ||
           name.rfind("C:\\DESKTOP\\", 0) == 0 || name.rfind("C:\\OS2\\WPOBJECTS.LST", 0) == 0 ||
           name == "C:\\QRX\\DISK\\SETUP.OUT")
         continue;

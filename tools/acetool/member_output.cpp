@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "safe_path.h"
+#include "write_all.h"
 
 std::string escaped_name(const std::string& name) {
   std::string out;
@@ -46,16 +47,7 @@ void set_dos_time(int dir_fd, const char* leaf, uint32_t dos_time) {
 
 MemberFile::~MemberFile() { discard(); }
 
-bool MemberFile::write(const uint8_t* bytes, size_t count) {
-  while (count > 0) {
-    const ssize_t n = ::write(fd_, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
-}
+bool MemberFile::write(const uint8_t* bytes, size_t count) { return write_all(fd_, bytes, count); }
 
 bool MemberFile::commit(uint32_t dos_time) {
   if (fd_ < 0) return false;
