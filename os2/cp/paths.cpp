@@ -28,11 +28,12 @@ bool is_sep(char c) { return c == '\\' || c == '/'; }
 // Finds an entry of a host folder by its OS/2 name (code page 850; on the
 // host the names are UTF-8): exact spelling first, then the first (in byte
 // order) that differs only in letter case. Host names code page 850 cannot
-// hold are not reachable from the OS/2 side.
-bool lookup(const std::string& dir, const std::string& name, std::string& found_host) {
-  struct stat st;
+// hold are not reachable from the OS/2 side. Fills entry with the entry's
+// own status (a link is not followed), which answers every later question
+// about it without another call.
+bool lookup(const std::string& dir, const std::string& name, std::string& found_host, struct stat& entry) {
   const std::string host_name = cp850_to_utf8(name);
-  if (lstat((dir + "/" + host_name).c_str(), &st) == 0) {
+  if (lstat((dir + "/" + host_name).c_str(), &entry) == 0) {
     found_host = host_name;
     return true;
   }
@@ -49,7 +50,8 @@ bool lookup(const std::string& dir, const std::string& name, std::string& found_
     }
   }
   closedir(d);
-  return hit;
+  // Gone since the folder was read: as if it had never been there.
+  return hit && lstat((dir + "/" + found_host).c_str(), &entry) == 0;
 }
 
 bool inside_folder(const std::string& path, const std::string& folder) {
@@ -161,39 +163,52 @@ int resolve_path(const char* os2_path, ResolvedPath& out, int flags) {
   bool alive = true;
   out.parent_is_dir = true;
   bool wildcard_last = (flags & RESOLVE_WILDCARD_LAST) != 0;
+  // Status of host as far as it is resolved (links followed); one lstat per
+  // component serves the lookup, the link check and "is it a folder".
+  struct stat st {};
+  bool have_st = false;
   for (size_t i = 0; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();
+    have_st = false;
     if (alive && !(last && wildcard_last)) {
       std::string found;
-      struct stat link;
-      if (!lookup(host, parts[i], found)) {
-        alive = false;
-      } else if (lstat((host + "/" + found).c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
-                 !link_stays_inside(host + "/" + found, out.root)) {
-        // Never followed: a directory on the way is missing, a last
-        // component is free to be created (in place of the link).
-        utf8_to_cp850(found, &out.actual[i]);  // found through that conversion
-        out.link_out = last;
+      struct stat entry;
+      if (!lookup(host, parts[i], found, entry)) {
         alive = false;
       } else {
-        utf8_to_cp850(found, &out.actual[i]);
-        out.existing = i + 1;
+        utf8_to_cp850(found, &out.actual[i]);  // found through that conversion
+        const std::string at = host + "/" + found;
+        if (S_ISLNK(entry.st_mode) && !link_stays_inside(at, out.root)) {
+          // Never followed: a directory on the way is missing, a last
+          // component is free to be created (in place of the link).
+          out.link_out = last;
+          alive = false;
+        } else {
+          out.existing = i + 1;
+          if (!S_ISLNK(entry.st_mode)) {
+            st = entry;
+            have_st = true;
+          } else {
+            have_st = stat(at.c_str(), &st) == 0;
+          }
+        }
       }
     } else {
       alive = false;
     }
     host += "/" + cp850_to_utf8(out.actual[i]);
-    if (!last) {
-      struct stat st;
-      if (!alive || stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        out.parent_is_dir = false;
-        alive = false;
-      }
+    if (!last && (!alive || !have_st || !S_ISDIR(st.st_mode))) {
+      out.parent_is_dir = false;
+      alive = false;
     }
   }
   out.host = host;
-  if (alive && !(wildcard_last && !parts.empty()) && stat(host.c_str(), &out.st) == 0)
+  if (parts.empty()) {
+    if (stat(host.c_str(), &out.st) == 0) out.exists = true;
+  } else if (alive && !wildcard_last && have_st) {
+    out.st = st;
     out.exists = true;
+  }
   return NO_ERROR;
 }
 
