@@ -297,6 +297,9 @@ void pm_after_sent(HWND hwnd, ULONG msg);
 // before it looks still counts.
 void pm_player_changed_locked();
 void pm_player_shown_locked(PmWindow* w);
+// Whether the player may be waiting for what a change just brought about
+// (true when there is no player).
+bool pm_player_needs_wake_locked();
 // The FLTK renderer's step on the main thread: handles events, returns when
 // woken. Called without the lock.
 void pm_fltk_wait();

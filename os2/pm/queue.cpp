@@ -76,7 +76,7 @@ void pm_changed_locked(PmWindow* w) {
   if (w) ++w->version;
   ++pm().serial;
   pm_player_changed_locked();
-  pm().changed.notify_all();
+  if (pm_player_needs_wake_locked()) pm().changed.notify_all();
   if (pm().fltk) pm_fltk_awake();
 }
 
@@ -85,12 +85,12 @@ void pm_wake_locked(PmQueue* q) {
   q->waiting = false;
   q->cv.notify_all();
   if (q->is_main && pm().fltk) pm_fltk_awake();
-  pm().changed.notify_all();
+  if (pm_player_needs_wake_locked()) pm().changed.notify_all();
 }
 
 void pm_wait_locked(PmLock& lk, PmQueue* q) {
   q->waiting = true;
-  pm().changed.notify_all();
+  if (pm_player_needs_wake_locked()) pm().changed.notify_all();
   if (q->is_main && pm().fltk) {
     lk.unlock();
     pm_fltk_wait();

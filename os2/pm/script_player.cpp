@@ -28,6 +28,11 @@ struct Player {
   // window shown) under its lock, so a state reached at any moment since the
   // previous action was done is seen.
   bool seen = false;
+  // Waiting for a window state: only that state (noted on every change) or
+  // the program going idle can end the wait, so nothing else wakes the
+  // player (a wake-up per message the program handles cost a thread switch
+  // for each file an installation writes).
+  bool waiting_for_state = false;
   bool finished = false;
   std::chrono::milliseconds timeout{30000};
   // The message action: counts messages handled by the active dialog, or,
@@ -313,7 +318,10 @@ void mark_done_locked(size_t n) {
 void perform_wait(PmLock& lk, const PmAction& a) {
   std::string why;
   bool idle;
-  if (!wait_for(lk, [&] { return P->seen || holds_locked(a, &why); }, &idle)) fail_wait(a, idle, why);
+  P->waiting_for_state = true;
+  const bool reached = wait_for(lk, [&] { return P->seen || holds_locked(a, &why); }, &idle);
+  P->waiting_for_state = false;
+  if (!reached) fail_wait(a, idle, why);
 }
 
 void perform_box(PmLock& lk, const PmAction& a) {
@@ -465,6 +473,11 @@ void pm_after_sent(HWND hwnd, ULONG msg) {
   P->hook_done = true;
   mark_done_locked(after);  // may arm the next message action at once
   pm().changed.notify_all();
+}
+
+bool pm_player_needs_wake_locked() {
+  if (!P || !P->waiting_for_state) return true;
+  return P->seen || idle_locked();
 }
 
 void pm_player_shown_locked(PmWindow* w) {
