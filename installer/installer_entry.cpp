@@ -11,6 +11,9 @@
 #include "state.h"
 
 namespace {
+// Read buffer of the installer's own file.
+constexpr size_t INSTALLER_FILE_BUFFER = 128 * 1024;
+
 const char FREE_SPACE_MESSAGE[] = "At least %d megabytes of free disk space must be available on the boot drive!";
 
 void check_os_level() {
@@ -50,7 +53,11 @@ void check_free_space() {
 int open_installer_file(const char* argument0) {
   const char* path = argument0 && std::strchr(argument0, '/') ? argument0 : "/proc/self/exe";
   installer_file = std::fopen(path, "rb");
-  return installer_file ? 0 : 1;
+  if (!installer_file) return 1;
+  // The searches and the extraction read the whole payload through this
+  // file; the default buffer made a read() per 4 KiB.
+  std::setvbuf(installer_file, nullptr, _IOFBF, INSTALLER_FILE_BUFFER);
+  return 0;
 }
 
 int installer_entry(int argc, char** argv, PFNWP page_proc) {

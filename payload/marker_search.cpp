@@ -1,35 +1,35 @@
 #include "marker_search.h"
 
 #include <cstring>
+#include <vector>
 
 #include "payload_layout.h"
 #include "state.h"
 
-// A sliding window of 512 bytes that moves in 256-byte steps: consecutive
-// windows overlap by 256 bytes, so a marker of up to 256 bytes that crosses a
-// step boundary lies whole in the next window. Only the bytes actually read
-// are searched: near the end of a file the window is shorter, and stale bytes
-// from the previous window must never produce a phantom match.
+// The file is read in large blocks; the last length - 1 bytes of a block are
+// kept in front of the next, so a marker across a block boundary lies whole
+// in the next window and the first occurrence in file order wins. Only the
+// bytes actually read are searched: near the end of a file the window is
+// shorter, and bytes of an earlier window never produce a phantom match.
+// (Steps of 256 bytes through a 512-byte window, one fread each, made the
+// four searches of an installation a noticeable part of its start.)
 long find_marker(const char* marker) {
   size_t length = std::strlen(marker);
-  if (installer_file == nullptr || length == 0 || length > SEARCH_WINDOW_SIZE) return -1;
+  if (installer_file == nullptr || length == 0 || length > SEARCH_MARKER_MAX) return -1;
   if (std::fseek(installer_file, 0, SEEK_SET) != 0) return -1;
 
-  unsigned char window[SEARCH_WINDOW_SIZE];
-  long base = 0;
-  size_t filled = std::fread(window, 1, SEARCH_WINDOW_SIZE, installer_file);
+  std::vector<unsigned char> window(SEARCH_BLOCK_SIZE + length - 1);
+  long base = 0;  // file offset of window[0]
+  size_t kept = 0;
   for (;;) {
-    for (size_t k = 0; k + length <= filled; ++k) {
-      if (window[k] == static_cast<unsigned char>(marker[0]) &&
-          std::memcmp(window + k, marker, length) == 0)
-        return base + static_cast<long>(k);
-    }
-    // A window that is not full means the file ended (or failed) in it.
-    if (filled < SEARCH_WINDOW_SIZE) return -1;
-    std::memmove(window, window + SEARCH_STEP, SEARCH_WINDOW_SIZE - SEARCH_STEP);
-    size_t got = std::fread(window + (SEARCH_WINDOW_SIZE - SEARCH_STEP), 1, SEARCH_STEP, installer_file);
-    if (got == 0) return -1;
-    filled = SEARCH_WINDOW_SIZE - SEARCH_STEP + got;
-    base += SEARCH_STEP;
+    const size_t got = std::fread(window.data() + kept, 1, SEARCH_BLOCK_SIZE, installer_file);
+    const size_t filled = kept + got;
+    if (const void* hit = memmem(window.data(), filled, marker, length))
+      return base + static_cast<long>(static_cast<const unsigned char*>(hit) - window.data());
+    // A block that is not full means the file ended (or failed) in it.
+    if (got < SEARCH_BLOCK_SIZE) return -1;
+    kept = length - 1;
+    std::memmove(window.data(), window.data() + filled - kept, kept);
+    base += static_cast<long>(filled - kept);
   }
 }

@@ -25,10 +25,10 @@
 #define FIELD_SEPARATOR '-'
 #define FIELD_TERMINATOR '~'
 
-// The marker search reads its file through a window of this size that moves
-// in half-window steps, so a marker across a step boundary is still found.
-#define SEARCH_WINDOW_SIZE 512
-#define SEARCH_STEP 256
+// The marker search reads its file in blocks of this size and finds markers
+// of up to SEARCH_MARKER_MAX bytes, across block boundaries too.
+#define SEARCH_BLOCK_SIZE (64 * 1024)
+#define SEARCH_MARKER_MAX 512
 
 // Longest package marker text searched for: prefix plus package number.
 #define PACKAGE_MARKER_MAX 19

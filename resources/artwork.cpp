@@ -89,7 +89,8 @@ std::vector<uint8_t> draw_side_picture(int variant, int width, int height) {
   const double cx = width * 0.68, cy = height * 0.42 - variant * height * 0.025;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      const double d = std::hypot(x - cx, y - cy);
+      const double dx = x - cx, dy = y - cy;
+      const double d = std::sqrt(dx * dx + dy * dy);  // hypot's care for overflow costs a tenth of the start-up
       if (d < width * 0.09) p.at(x, y) = WHITE;
       for (int k = 1; k <= 3; ++k)
         if (std::fabs(d - width * 0.12 * k) < 0.9) p.at(x, y) = GLOW_CYAN;

@@ -12,6 +12,7 @@
 #include "archive_view.h"
 #include "install_header.h"
 #include "marker_search.h"
+#include "payload_layout.h"
 #include "package_select.h"
 #include "payload_file.h"
 #include "payload_layout.h"
@@ -55,11 +56,14 @@ TEST(ParseDecimal, ReadsLikeTheHeaderNumbers) {
   for (const Case& c : cases) EXPECT_EQ(parse_decimal(c.text), c.value) << c.text;
 }
 
-TEST(FindMarker, FindsTheFirstOccurrenceAtEveryOffsetAroundStepBoundaries) {
+TEST(FindMarker, FindsTheFirstOccurrenceAtEveryOffsetAroundBlockBoundaries) {
   const std::string marker = "KELPAX-ACE1";
-  // Starts on both sides of the 256 and 512 boundaries, so that some markers
-  // cross the boundary between two steps.
-  for (size_t at : {0ul, 250ul, 251ul, 255ul, 256ul, 500ul, 505ul, 510ul, 767ul, 1020ul}) {
+  // Starts near the file's start and on both sides of the first and second
+  // block boundaries, so that some markers cross the boundary between two
+  // reads.
+  const size_t block = SEARCH_BLOCK_SIZE;
+  for (size_t at : {0ul, 250ul, 256ul, 1020ul, block - 11, block - 10, block - 5, block - 1, block, block + 1,
+                    2 * block - 6, 2 * block}) {
     PayloadFile file(padding(at) + marker + padding(40) + marker + padding(600));
     EXPECT_EQ(find_marker(marker.c_str()), static_cast<long>(at)) << "marker at " << at;
   }
