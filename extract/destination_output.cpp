@@ -113,6 +113,9 @@ void make_parent_directories(const char* path) {
   std::string cut = path;
   size_t last = cut.rfind('\\');
   if (last == std::string::npos) return;
+  // A folder that exists has every folder above it: the usual case of a
+  // member beside earlier ones costs one check instead of one per level.
+  if (last > 0 && !(last == 2 && cut[1] == ':') && path_exists(cut.substr(0, last).c_str())) return;
   cut.resize(last + 1);
   for (size_t i = 0; i < cut.size(); ++i) {
     if (cut[i] != '\\') continue;

@@ -55,8 +55,13 @@ int open_installer_file(const char* argument0) {
   installer_file = std::fopen(path, "rb");
   if (!installer_file) return 1;
   // The searches and the extraction read the whole payload through this
-  // file; the default buffer made a read() per 4 KiB.
-  std::setvbuf(installer_file, nullptr, _IOFBF, INSTALLER_FILE_BUFFER);
+  // file; the C library's own buffer made a read() per 4 KiB. The buffer
+  // lives as long as the process, as the file does, and serves one file.
+  static char* buffer = nullptr;
+  if (!buffer) {
+    buffer = new char[INSTALLER_FILE_BUFFER];
+    std::setvbuf(installer_file, buffer, _IOFBF, INSTALLER_FILE_BUFFER);
+  }
   return 0;
 }
 

@@ -1,7 +1,6 @@
 // Translation of OS/2 paths (drive letter, backslashes, per-drive current
 // directory, names without regard to case, code page 850) into host paths
 // (UTF-8).
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <unistd.h>
@@ -15,6 +14,7 @@
 
 #include "cp850.h"
 #include "cp_internal.h"
+#include "folder_names.h"
 
 namespace os2cp {
 namespace {
@@ -27,31 +27,19 @@ bool is_sep(char c) { return c == '\\' || c == '/'; }
 
 // Finds an entry of a host folder by its OS/2 name (code page 850; on the
 // host the names are UTF-8): exact spelling first, then the first (in byte
-// order) that differs only in letter case. Host names code page 850 cannot
-// hold are not reachable from the OS/2 side. Fills entry with the entry's
-// own status (a link is not followed), which answers every later question
-// about it without another call.
-bool lookup(const std::string& dir, const std::string& name, std::string& found_host, struct stat& entry) {
+// order) that differs only in letter case. Fills entry with the entry's own
+// status (a link is not followed), which answers every later question about
+// it without another call. dir_status: the folder's, when known.
+bool lookup(const std::string& dir, const struct stat* dir_status, const std::string& name, std::string& found_host,
+            struct stat& entry) {
   const std::string host_name = cp850_to_utf8(name);
   if (lstat((dir + "/" + host_name).c_str(), &entry) == 0) {
     found_host = host_name;
     return true;
   }
-  DIR* d = opendir(dir.c_str());
-  if (!d) return false;
-  bool hit = false;
-  std::string cp850;
-  while (dirent* e = readdir(d)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    if (!utf8_to_cp850(e->d_name, &cp850)) continue;
-    if (cp850_equal_nocase(cp850, name) && (!hit || std::string(e->d_name) < found_host)) {
-      found_host = e->d_name;
-      hit = true;
-    }
-  }
-  closedir(d);
   // Gone since the folder was read: as if it had never been there.
-  return hit && lstat((dir + "/" + found_host).c_str(), &entry) == 0;
+  return find_name_nocase(dir, dir_status, name, found_host) &&
+         lstat((dir + "/" + found_host).c_str(), &entry) == 0;
 }
 
 bool inside_folder(const std::string& path, const std::string& folder) {
@@ -169,11 +157,12 @@ int resolve_path(const char* os2_path, ResolvedPath& out, int flags) {
   bool have_st = false;
   for (size_t i = 0; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();
+    const struct stat folder = st;  // of host, a folder, when i > 0
     have_st = false;
     if (alive && !(last && wildcard_last)) {
       std::string found;
       struct stat entry;
-      if (!lookup(host, parts[i], found, entry)) {
+      if (!lookup(host, i > 0 ? &folder : nullptr, parts[i], found, entry)) {
         alive = false;
       } else {
         utf8_to_cp850(found, &out.actual[i]);  // found through that conversion

@@ -1,5 +1,9 @@
 // Path translation, letter case, drives and the current directory per drive.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 
 #include "cp_test.h"
 
@@ -138,4 +142,77 @@ TEST_F(Paths, HostPathsMapBackToDrives) {
   ASSERT_EQ(os2_path_from_host(c_.c_str(), os2), NO_ERROR);
   EXPECT_EQ(os2, "C:\\");
   EXPECT_EQ(os2_path_from_host("/proc", os2), ERROR_PATH_NOT_FOUND);
+}
+
+// Folders read for a name in other letter case are remembered; whatever
+// changes behind the layer's back must show in the very next lookup.
+TEST_F(Paths, NamesChangedBehindTheLayersBackShowAtOnce) {
+  namespace fs = std::filesystem;
+  write_file(c_ + "/Dir/keep", "x");
+  const std::string dir = c_ + "/Dir";
+  EXPECT_EQ(host_of("C:\\dir\\readme.txt"), dir + "/readme.txt");  // missing: the folder is read
+  struct Step {
+    const char* change;
+    std::function<void()> act;
+    const char* os2;
+    std::string host;
+  } steps[] = {
+      {"created", [&] { write_file(dir + "/README.TXT", "x"); }, "C:\\dir\\readme.txt", dir + "/README.TXT"},
+      {"a later name in byte order", [&] { write_file(dir + "/ReadMe.txt", "x"); }, "C:\\dir\\readme.txt",
+       dir + "/README.TXT"},
+      {"removed", [&] { fs::remove(dir + "/README.TXT"); }, "C:\\dir\\readme.txt", dir + "/ReadMe.txt"},
+      {"renamed away", [&] { fs::rename(dir + "/ReadMe.txt", dir + "/Other.TXT"); }, "C:\\dir\\readme.txt",
+       dir + "/readme.txt"},
+      {"renamed to", [] {}, "C:\\dir\\other.txt", dir + "/Other.TXT"},
+      {"folder moved away and another made",
+       [&] {
+         fs::rename(dir, c_ + "/Old");
+         write_file(dir + "/ReadMe.TXT", "x");
+       },
+       "C:\\dir\\readme.txt", dir + "/ReadMe.TXT"},
+      {"folder removed and made again",
+       [&] {
+         fs::remove_all(dir);
+         write_file(dir + "/README.txt", "x");
+       },
+       "C:\\dir\\readme.txt", dir + "/README.txt"},
+  };
+  for (const Step& s : steps) {
+    s.act();
+    EXPECT_EQ(host_of(s.os2), s.host) << s.change;
+  }
+}
+
+TEST_F(Paths, ManyRememberedFoldersAllSeeTheirChanges) {
+  const int folders = 100;  // more than are remembered at once
+  for (int i = 0; i < folders; ++i) {
+    const std::string os2 = "C:\\f" + std::to_string(i) + "\\new.txt";
+    write_file(c_ + "/F" + std::to_string(i) + "/keep", "x");
+    EXPECT_EQ(host_of(os2.c_str()), c_ + "/F" + std::to_string(i) + "/new.txt");
+  }
+  for (int i = 0; i < folders; ++i) write_file(c_ + "/F" + std::to_string(i) + "/NEW.TXT", "x");
+  for (int i = 0; i < folders; ++i) {
+    const std::string os2 = "C:\\f" + std::to_string(i) + "\\new.txt";
+    EXPECT_EQ(host_of(os2.c_str()), c_ + "/F" + std::to_string(i) + "/NEW.TXT") << i;
+  }
+}
+
+TEST_F(Paths, AForkedProcessAndItsParentBothSeeChanges) {
+  write_file(c_ + "/Dir/keep", "x");
+  EXPECT_EQ(host_of("C:\\dir\\a.txt"), c_ + "/Dir/a.txt");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string before, after;
+    os2_host_path("C:\\dir\\b.txt", before);
+    write_file(c_ + "/Dir/A.TXT", "x");
+    write_file(c_ + "/Dir/B.TXT", "x");
+    os2_host_path("C:\\dir\\b.txt", after);
+    _exit(before == c_ + "/Dir/b.txt" && after == c_ + "/Dir/B.TXT" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child saw a stale folder";
+  EXPECT_EQ(host_of("C:\\dir\\a.txt"), c_ + "/Dir/A.TXT");
+  EXPECT_EQ(host_of("C:\\dir\\b.txt"), c_ + "/Dir/B.TXT");
 }
