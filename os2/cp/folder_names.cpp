@@ -20,6 +20,7 @@
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "cp850.h"
 
@@ -47,6 +48,8 @@ struct Cache {
   unsigned long long clock = 0;
   std::map<FolderKey, Folder> folders;
   std::map<int, FolderKey> by_watch;
+  // On the heap: paths are resolved on threads with small stacks.
+  std::vector<char> notices = std::vector<char>(8192);
 };
 
 // Never destroyed: other threads may resolve paths while the process exits.
@@ -90,9 +93,9 @@ void forget_all(Cache& c) {
 
 // Brings the remembered folders up to date with every notice queued so far.
 void apply_notices(Cache& c) {
-  alignas(inotify_event) char buffer[16384];
+  char* buffer = c.notices.data();  // new[]'s alignment suits inotify_event
   for (;;) {
-    const ssize_t n = read(c.fd, buffer, sizeof buffer);
+    const ssize_t n = read(c.fd, buffer, c.notices.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n < 0 && errno != EAGAIN) forget_all(c);  // the notices cannot be read: trust none
