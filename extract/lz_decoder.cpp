@@ -247,6 +247,36 @@ inline void copy_bytes(uint8_t* to, const uint8_t* from) {
   std::memcpy(to, piece, N);
 }
 
+// The rarer cases of copy_match: short distances, and copies that reach the
+// window's end. Out of line, so that the symbol loop keeps its registers.
+__attribute__((noinline)) uint32_t copy_match_slow(uint8_t* w, uint32_t pos, uint32_t src, uint32_t length,
+                                                   uint32_t mask) {
+  const uint32_t safe = mask + 1 - MAX_MATCH - 32;
+  if (src < safe && pos < safe) {
+    // Neither end can reach the window's end.
+    uint8_t* to = w + pos;
+    const uint8_t* from = w + src;
+    if (src > pos) {
+      // The source lies a window's lap back, ahead of the destination: the
+      // bytes read are the old ones, as memmove gives them.
+      std::memmove(to, from, length);
+    } else if (src == pos) {
+      // A distance of the window size copies the bytes onto themselves.
+    } else if (pos - src == 1) {
+      std::memset(to, *from, length);
+    } else {
+      for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
+    }
+    return pos + length;
+  }
+  for (uint32_t i = 0; i < length; ++i) {
+    w[pos] = w[src];
+    pos = (pos + 1) & mask;
+    src = (src + 1) & mask;
+  }
+  return pos;
+}
+
 // Copies a match forward, byte for byte in effect, so that a distance shorter
 // than the length repeats the bytes just written. Returns the new position.
 inline uint32_t copy_match(uint8_t* w, uint32_t pos, uint32_t distance, uint32_t length, uint32_t mask) {
@@ -276,29 +306,7 @@ inline uint32_t copy_match(uint8_t* w, uint32_t pos, uint32_t distance, uint32_t
     std::memcpy(to + length, saved, 32);
     return pos + length;
   }
-  if (src < safe && pos < safe) {
-    // Neither end can reach the window's end.
-    uint8_t* to = w + pos;
-    const uint8_t* from = w + src;
-    if (src > pos) {
-      // The source lies a window's lap back, ahead of the destination: the
-      // bytes read are the old ones, as memmove gives them.
-      std::memmove(to, from, length);
-    } else if (src == pos) {
-      // A distance of the window size copies the bytes onto themselves.
-    } else if (pos - src == 1) {
-      std::memset(to, *from, length);
-    } else {
-      for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
-    }
-    return pos + length;
-  }
-  for (uint32_t i = 0; i < length; ++i) {
-    w[pos] = w[src];
-    pos = (pos + 1) & mask;
-    src = (src + 1) & mask;
-  }
-  return pos;
+  return copy_match_slow(w, pos, src, length, mask);
 }
 
 // Copies count window bytes from start into out, across the window's end,
@@ -331,6 +339,40 @@ int stored_chunk(LzDecoder& d, uint8_t* buffer, int capacity) {
   return got;
 }
 
+// The recent distances in fixed places, most recent first, as the symbol
+// loop keeps them: a repeat of cache position k moves positions 0..k-1 back
+// by one, a new distance moves all back (as k = 3 does), and either is one
+// masked shift of the four, with no branch on k or on the kind.
+struct NearDistances {
+  alignas(16) uint32_t at[RECENT_DISTANCES];
+
+  static NearDistances from(const RecentDistances& r) {
+    NearDistances n;
+    for (int k = 0; k < RECENT_DISTANCES; ++k) n.at[k] = r.at(k);
+    return n;
+  }
+  RecentDistances to_ring() const {
+    RecentDistances r;
+    for (int k = 0; k < RECENT_DISTANCES; ++k) r.ring[(r.front - k) & 3] = at[k];
+    return r;
+  }
+  uint32_t operator[](uint32_t k) const { return at[k]; }
+  // Positions 1..moved take the value of the one before them; v goes in front.
+  void put_front(uint32_t v, uint32_t moved) {
+#if defined(__SSE2__)
+    alignas(16) static constexpr uint32_t kMoves[4][4] = {
+        {~0u, 0, 0, 0}, {~0u, ~0u, 0, 0}, {~0u, ~0u, ~0u, 0}, {~0u, ~0u, ~0u, ~0u}};
+    const __m128i r = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(kMoves[moved]));
+    const __m128i moved_back = _mm_or_si128(_mm_and_si128(m, _mm_slli_si128(r, 4)), _mm_andnot_si128(m, r));
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(moved_back, _mm_cvtsi32_si128(static_cast<int>(v))));
+#else
+    for (uint32_t p = moved; p > 0; --p) at[p] = at[p - 1];
+    at[0] = v;
+#endif
+  }
+};
+
 // Decodes symbols into lz_decoder's window until `target` bytes are produced
 // (a match may carry past it). Returns the bytes produced. kFullWindow fixes
 // the mask at the usual 1 MiB window so that it needs no register. Works on
@@ -341,7 +383,7 @@ __attribute__((always_inline)) inline int32_t decode_symbols(int32_t target) {
   const uint32_t mask = kFullWindow ? WINDOW_SIZE - 1 : d.window_mask;
   uint8_t* const w = d.window;
   Bits b = load_bits(d);
-  RecentDistances recent = d.recent;
+  NearDistances near = NearDistances::from(d.recent);
   // The window position counts on without the mask (it is applied where the
   // window is written), so that the loop runs while it is short of `end`:
   // no count of bytes left to keep up, which would not stay in a register.
@@ -384,27 +426,21 @@ __attribute__((always_inline)) inline int32_t decode_symbols(int32_t target) {
       ++at;
       continue;
     }
-    // The length code's entry, looked up ahead of the branches on the kind
-    // of distance, so that a mispredicted branch there does not delay it.
-    const uint32_t length_entry = d.length_table[(b.bits << entry_extra(entry)) >> (64 - TABLE_BITS)];
-    uint32_t dist;
-    uint32_t base;
-    if (s >= FIRST_DISTANCE_SYMBOL) {
-      const int n = static_cast<int>(s) - FIRST_DISTANCE_SYMBOL;
-      if (n > 1) {
-        const int extra = distance_extra_bits(n);
-        dist = b.peek(extra) + (1u << extra);
-        b.consume(extra);
-      } else {
-        dist = static_cast<uint32_t>(n);
-      }
-      recent.push(dist);
-      base = static_cast<uint32_t>(new_distance_base(dist));
-    } else {
-      const int k = static_cast<int>(s) - FIRST_REPEAT_SYMBOL;
-      dist = recent.use(k);
-      base = static_cast<uint32_t>(repeat_base(k));
-    }
+    // The length code's entry, looked up before the distance is worked out,
+    // which then takes no branch: new distance or repeat is a coin toss to
+    // the branch predictor, and the wrong guesses cost more than computing
+    // both.
+    const uint32_t extra = entry_extra(entry);
+    const uint32_t length_entry = d.length_table[(b.bits << extra) >> (64 - TABLE_BITS)];
+    // A new distance of class n: 2^(n-1) plus n-1 bits (extra is 0 below
+    // class 2, where the value is n itself); for a repeat it means nothing.
+    const uint32_t fresh = (1u << extra) - (s == FIRST_DISTANCE_SYMBOL) + static_cast<uint32_t>((b.bits >> 1) >> (63 - extra));
+    b.consume(static_cast<int>(extra));
+    const uint32_t k = s & 3;  // cache position of a repeat (FIRST_REPEAT_SYMBOL is a multiple of 4)
+    const uint32_t is_new = 0u - static_cast<uint32_t>(s >= FIRST_DISTANCE_SYMBOL);
+    const uint32_t dist = (fresh & is_new) | (near[k] & ~is_new);
+    const uint32_t base = 2 + ((static_cast<uint32_t>((fresh > 255) + (fresh > 8191)) & is_new) | (static_cast<uint32_t>(k >= 2) & ~is_new));
+    near.put_front(dist, k | (is_new & 3));
     b.consume_entry(length_entry);
     const uint32_t length = entry_symbol(length_entry) + base;
     entry = d.main_table[b.peek(TABLE_BITS)];
@@ -417,7 +453,7 @@ __attribute__((always_inline)) inline int32_t decode_symbols(int32_t target) {
   b.reload_if_due();
   store_bits(d, b);
   d.block_left = static_cast<uint16_t>(block_left);
-  d.recent = recent;
+  d.recent = near.to_ring();
   d.window_pos = at & mask;
   return stopped ? target : static_cast<int32_t>(at - start);
 }
