@@ -298,12 +298,23 @@ inline uint32_t copy_match(uint8_t* w, uint32_t pos, uint32_t distance, uint32_t
     // a distance near the window size may still read, so they are put back.
     uint8_t* to = w + pos;
     const uint8_t* from = w + src;
+#if defined(__SSE2__)
+    // Held in registers: through memory the compiler gives them a round trip.
+    const __m128i saved0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + length));
+    const __m128i saved1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + length + 16));
+#else
     uint8_t saved[32];
     std::memcpy(saved, to + length, 32);
+#endif
     copy_bytes<16>(to, from);
     copy_bytes<16>(to + 16, from + 16);
     for (uint32_t i = 32; i < length; i += 16) copy_bytes<16>(to + i, from + i);
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + length), saved0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + length + 16), saved1);
+#else
     std::memcpy(to + length, saved, 32);
+#endif
     return pos + length;
   }
   return copy_match_slow(w, pos, src, length, mask);
