@@ -283,19 +283,24 @@ inline uint32_t copy_match(uint8_t* w, uint32_t pos, uint32_t distance, uint32_t
   uint32_t src = (pos - distance) & mask;
   // Room for the match and two 16-byte pieces beyond it at either end.
   const uint32_t safe = mask + 1 - MAX_MATCH - 32;
-  // The pieces need the source at least 16 bytes behind the destination, or
-  // (a window's lap back) the whole match and the 32 bytes after it ahead of
-  // it. Both read as one range of gap = (pos - src) mod the window size:
-  // behind, gap is pos - src, at most pos, far below the upper bound; ahead,
-  // src - pos is the window size minus gap. One unsigned compare then, not
-  // a branch on which side the source lies, which far matches make random.
+  // The pieces need the source at least 16 bytes (or the whole match) behind
+  // the destination, or (a window's lap back) the whole match and the 32
+  // bytes after it ahead of it. Both read as one range of gap = (pos - src)
+  // mod the window size: behind, gap is pos - src, at most pos, far below the
+  // upper bound; ahead, src - pos is the window size minus gap. One unsigned
+  // compare then, not a branch on which side the source lies, which far
+  // matches make random.
   const uint32_t gap = (pos - src) & mask;
-  if ((pos < safe) & (src < safe) & (gap - 16 <= mask + 1 - 48 - length)) {
-    // Pieces of 16 bytes never read what they write themselves; what they
-    // read of earlier pieces is already final, and a source a window's lap
-    // back lies wholly ahead of everything written. The pieces may run up to
-    // 31 bytes past the match; the bytes there are the window's oldest, which
-    // a distance near the window size may still read, so they are put back.
+  const uint32_t least = std::min(length, 16u);
+  if ((pos < safe) & (src < safe) & (gap - least <= mask + 1 - 32 - length - least)) {
+    // Pieces of 16 bytes never read what they write themselves within the
+    // match; what they read of earlier pieces is already final, and a source
+    // a window's lap back lies wholly ahead of everything written. A match no
+    // longer than its distance reads only bytes behind it for its own bytes
+    // (short ones at distances below 16 are common: 8 most of all). The
+    // pieces may run up to 31 bytes past the match; the bytes there are the
+    // window's oldest, which a distance near the window size may still read,
+    // so they are put back.
     uint8_t* to = w + pos;
     const uint8_t* from = w + src;
 #if defined(__SSE2__)

@@ -109,6 +109,29 @@ TEST(Reference, GeneratedSolidArchives) {
   }
 }
 
+TEST(Reference, EveryShortDistanceAndLength) {
+  // Distances below 32 with lengths on both sides of them: a match may be
+  // copied in whole pieces when its own bytes lie wholly behind it, and must
+  // repeat the bytes it has just written when it is longer than its distance.
+  std::mt19937 rng(7);
+  std::vector<LzOp> ops;
+  for (int k = 0; k < 64; ++k) ops.push_back(lit(uint8_t(rng())));
+  for (uint32_t distance = 1; distance <= 32; ++distance) {
+    for (uint32_t length = 2; length <= 48; ++length) {
+      ops.push_back(match(distance - 1, length));
+      ops.push_back(lit(uint8_t(rng())));
+      if (length % 5 == 0) ops.push_back(rep(0, length + 1));  // the same distance again, back to back
+    }
+  }
+  const std::vector<std::vector<LzOp>> blocks{ops};
+  const Bytes content = lz_model(blocks, Bytes(1u << 20, 0));
+  const Bytes archive = concat({main_header(0), file_block(lz_file("short", lz_stream(blocks), content))});
+  expect_same_as_reference(archive, "short distances");
+  WalkResult r = walk_archive(archive);
+  ASSERT_EQ(r.members.size(), 1u);
+  EXPECT_TRUE(r.members[0].output == content);
+}
+
 TEST(Reference, DamagedArchives) {
   std::vector<Bytes> originals;
   for (const char* name : {"method1.ace", "method1-solid.ace"}) {
