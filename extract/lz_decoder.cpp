@@ -138,14 +138,20 @@ inline uint32_t entry_width(uint32_t entry) { return entry & 0xFF; }
 inline uint32_t entry_extra(uint32_t entry) { return (entry >> 8) & 0xFF; }
 inline uint32_t entry_symbol(uint32_t entry) { return entry >> kEntrySymbolShift; }
 
+// Entries replicated by whole vectors; the compilers lower them to the widest
+// stores the function is built for.
+typedef uint32_t Entries4 __attribute__((vector_size(16)));
+typedef uint32_t Entries8 __attribute__((vector_size(32)));
+typedef uint32_t Entries16 __attribute__((vector_size(64)));
+
 // Builds a table of entries for symbols 0..last, shortest codes first in the
 // order of sort_code_widths. Entries past the filled part keep their symbol as
 // the procedure leaves them (it clears the table before the width-code
 // table, which then lies in its first 128 entries): below keep_below the
 // symbol the table holds, above it symbol 0; they take that symbol's current
 // width. Returns false when a width the filling reaches exceeds table_bits.
-bool build_entries(int table_bits, int last, uint8_t* widths, uint32_t* table, AceCodeWork& work,
-                   uint32_t keep_below) {
+__attribute__((always_inline)) inline bool fill_entries(int table_bits, int last, uint8_t* widths, uint32_t* table,
+                                                       AceCodeWork& work, uint32_t keep_below) {
   const int used = sort_code_widths(last, widths, work);
   const uint32_t size = 1u << table_bits;
   uint32_t filled = 0;
@@ -157,27 +163,20 @@ bool build_entries(int table_bits, int last, uint8_t* widths, uint32_t* table, A
     const uint32_t symbol = work.sort_symbols[j];
     const uint32_t entry = make_entry(symbol, widths);
     // Spans are powers of two that never grow, so each starts at a multiple
-    // of itself: the long ones fill whole groups of four entries, two groups
-    // per step from a span of 8 on.
+    // of itself: from 4 on, whole vectors of entries.
     uint32_t* const to = table + filled;
     if (span <= 2) {
       to[0] = entry;
       to[span - 1] = entry;
+    } else if (span == 4) {
+      const Entries4 four = Entries4{} + entry;
+      std::memcpy(to, &four, sizeof four);
+    } else if (span == 8) {
+      const Entries8 eight = Entries8{} + entry;
+      std::memcpy(to, &eight, sizeof eight);
     } else {
-#if defined(__SSE2__)
-      const __m128i four = _mm_set1_epi32(static_cast<int>(entry));
-      __m128i* out = reinterpret_cast<__m128i*>(to);
-      if (span == 4) {
-        _mm_storeu_si128(out, four);
-      } else {
-        for (__m128i* const end = out + span / 4; out != end; out += 2) {
-          _mm_storeu_si128(out, four);
-          _mm_storeu_si128(out + 1, four);
-        }
-      }
-#else
-      for (uint32_t e = 0; e < span; e += 4) to[e] = to[e + 1] = to[e + 2] = to[e + 3] = entry;
-#endif
+      const Entries16 sixteen = Entries16{} + entry;
+      for (uint32_t e = 0; e < span; e += 16) std::memcpy(to + e, &sixteen, sizeof sixteen);
     }
     filled += span;
   }
@@ -186,6 +185,30 @@ bool build_entries(int table_bits, int last, uint8_t* widths, uint32_t* table, A
     table[e] = make_entry(symbol, widths);
   }
   return true;
+}
+
+// The table builder is built twice, like the symbol loop: most of a table
+// lies in spans of 16 entries and more, which AVX2 stores 32 bytes at a time
+// where SSE2 stores 16. The choice is made with the loop's; both give the
+// same tables.
+bool build_entries_plain(int table_bits, int last, uint8_t* widths, uint32_t* table, AceCodeWork& work,
+                         uint32_t keep_below) {
+  return fill_entries(table_bits, last, widths, table, work, keep_below);
+}
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) bool build_entries_avx2(int table_bits, int last, uint8_t* widths, uint32_t* table,
+                                                        AceCodeWork& work, uint32_t keep_below) {
+  return fill_entries(table_bits, last, widths, table, work, keep_below);
+}
+bool use_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+#endif
+
+bool build_entries(int table_bits, int last, uint8_t* widths, uint32_t* table, AceCodeWork& work,
+                   uint32_t keep_below) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (use_avx2) return build_entries_avx2(table_bits, last, widths, table, work, keep_below);
+#endif
+  return build_entries_plain(table_bits, last, widths, table, work, keep_below);
 }
 
 // Reads one alphabet's code widths and builds its table. Returns false when a
@@ -525,6 +548,7 @@ int lz_chunk(LzDecoder& d, uint8_t* buffer, int capacity) {
 int lz_use_bmi2_loop(int wanted) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   use_bmi2 = wanted != 0 && __builtin_cpu_supports("bmi2");
+  use_avx2 = wanted != 0 && __builtin_cpu_supports("avx2");
   return use_bmi2 ? 1 : 0;
 #else
   (void)wanted;
