@@ -78,10 +78,11 @@ void start_file();
 // than the member's unpacked size.
 int decode_chunk(uint8_t* buffer, int capacity);
 
-// Chooses the symbol loop built for BMI2 (when wanted and the processor has
-// it) or the one for every processor; both give the same bytes. The BMI2 one
-// is chosen at start where the processor has it. Returns 1 when the BMI2
-// loop is in use. For the tests, which run both.
+// Chooses the symbol loop built for BMI2 and the table builder built for
+// AVX2 (when wanted and the processor has them) or the ones for every
+// processor; all give the same bytes. The BMI2 and AVX2 builds are chosen at
+// start where the processor has them. Returns 1 when the BMI2 loop is in
+// use. For the tests, which run both.
 int lz_use_bmi2_loop(int wanted);
 
 // Reads up to count packed bytes of the current member, never past its data
