@@ -1,5 +1,6 @@
 #include "artwork.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "bitmap_file.h"
@@ -86,11 +87,18 @@ std::vector<uint8_t> draw_side_picture(int variant, int width, int height) {
     }
 
   // Rings of light rising a little higher on each page.
+  // Only the square around the outermost ring can change (the pictures are
+  // drawn at start-up, before the first page).
   const double cx = width * 0.68, cy = height * 0.42 - variant * height * 0.025;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
+  const double reach = width * 0.12 * 3 + 0.9;
+  const int left_x = std::max(0, static_cast<int>(std::floor(cx - reach)));
+  const int right_x = std::min(width - 1, static_cast<int>(std::ceil(cx + reach)));
+  const int top_y = std::max(0, static_cast<int>(std::floor(cy - reach)));
+  const int bottom_y = std::min(height - 1, static_cast<int>(std::ceil(cy + reach)));
+  for (int y = top_y; y <= bottom_y; ++y)
+    for (int x = left_x; x <= right_x; ++x) {
       const double dx = x - cx, dy = y - cy;
-      const double d = std::sqrt(dx * dx + dy * dy);  // hypot's care for overflow costs a tenth of the start-up
+      const double d = std::sqrt(dx * dx + dy * dy);  // the same as hypot here, without its cost
       if (d < width * 0.09) p.at(x, y) = WHITE;
       for (int k = 1; k <= 3; ++k)
         if (std::fabs(d - width * 0.12 * k) < 0.9) p.at(x, y) = GLOW_CYAN;
