@@ -79,9 +79,12 @@ dirs=$(grep -c '^<NewDir>' "$log" || true)
 echo "   $files files in $dirs new directories; the destination's top level:"
 dest=$(grep -a '^<FileInst>,.*vxoption.exe' "$log" | tail -1 | tr -d '\r' | sed 's/^<FileInst>,//; s/\\[^\\]*$//')
 if [ -n "$dest" ]; then
-  dest_host="$machine/${dest:0:1}/${dest:3}"
-  dest_host=${dest_host//\\//}
-  (cd "$dest_host" && ls -p | sed 's/^/     /')
+  # The log keeps the destination as it was typed; OS/2 names ignore letter
+  # case, the sandbox's host names do not.
+  dest_rel="${dest:0:1}/${dest:3}"
+  glob_quoted() { printf '%s' "$1" | sed 's/[][*?\\]/\\&/g'; }
+  dest_host=$(find "$machine" -ipath "$(glob_quoted "$machine")/$(glob_quoted "${dest_rel//\\//}")" -type d -print -quit)
+  if [ -n "$dest_host" ]; then (cd "$dest_host" && ls -p | sed 's/^/     /'); else echo "     ($dest not found)"; fi
 fi
 
 echo "== The install log's new section (C:\\OS2\\INSTALL\\KXINST.LOG), file lines shortened"
