@@ -74,8 +74,8 @@ void fill_status(const std::string& host, const std::string& name, const struct 
 int set_times(const std::string& host, const FILESTATUS3& in);
 bool time_to_fdate(time_t t, FDATE& d, FTIME& tm);
 bool fdate_to_time(FDATE d, FTIME tm, time_t& t);
-// Copies attributes and the creation time from one host file to another.
-void copy_os2_metadata(const std::string& from, const std::string& to);
+// Copies attributes and the creation time from a host file to an open one.
+void copy_os2_metadata(const std::string& from, int to_fd);
 
 // ---- Memory that DosFreeMem accepts (modules_memory.cpp) ----
 void* alloc_tracked(size_t size);

@@ -172,11 +172,11 @@ int set_times(const std::string& host, const FILESTATUS3& in) {
   return NO_ERROR;
 }
 
-void copy_os2_metadata(const std::string& from, const std::string& to) {
+void copy_os2_metadata(const std::string& from, int to_fd) {
   for (const char* ea : {kAttrEa, kCtimeEa}) {
     unsigned char buf[16];
     ssize_t n = getxattr(from.c_str(), ea, buf, sizeof buf);
-    if (n > 0) setxattr(to.c_str(), ea, buf, (size_t)n, 0);
+    if (n > 0) fsetxattr(to_fd, ea, buf, (size_t)n, 0);
   }
 }
 

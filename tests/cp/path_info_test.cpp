@@ -170,8 +170,14 @@ TEST_F(PathInfo, CopyReplacesOnlyWhenAsked) {
   struct stat hs;
   ASSERT_EQ(stat((c_ + "/CONFIG.QRX").c_str(), &hs), 0);
   EXPECT_EQ(hs.st_mtime, utc(2001, 2, 3, 4, 5, 6));  // the copy keeps the source's stamp
+  FILESTATUS3 attrs;
+  ASSERT_EQ(DosQueryPathInfo("C:\\config.sys", FIL_STANDARD, &attrs, sizeof attrs), NO_ERROR);
+  attrs.attrFile = FILE_HIDDEN | FILE_ARCHIVED;
+  ASSERT_EQ(DosSetPathInfo("C:\\config.sys", FIL_STANDARD, &attrs, sizeof attrs, 0), NO_ERROR);
   ASSERT_EQ(DosCopy("C:\\config.sys", "D:\\Copy.Sys", 0), NO_ERROR);  // across drives
   EXPECT_EQ(read_file(d_ + "/Copy.Sys"), "new");
+  ASSERT_EQ(DosQueryPathInfo("D:\\Copy.Sys", FIL_STANDARD, &attrs, sizeof attrs), NO_ERROR);
+  EXPECT_EQ(attrs.attrFile, (ULONG)(FILE_HIDDEN | FILE_ARCHIVED));  // attributes travel with the copy
   ASSERT_EQ(DosCopy("C:\\config.sys", "C:\\config.qrx", DCPY_APPEND), NO_ERROR);
   EXPECT_EQ(read_file(c_ + "/CONFIG.QRX"), "newnew");
 
