@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 
+#include "product_destination.h"
+
 namespace {
 
 const char* const STATE_TEXTS[] = {"installed", "aborted, files kept", "incomplete (the run was killed)", "removed"};
@@ -36,36 +38,6 @@ int components(const std::string& path) {
 std::string without_trailing_backslash(std::string path) {
   while (path.size() > 3 && path.back() == '\\') path.pop_back();
   return path;
-}
-
-// The deepest folder that holds every file (its drive's root at least).
-std::string common_folder(const std::vector<std::string>& files) {
-  if (files.empty()) return std::string();
-  std::string common = files[0].substr(0, files[0].rfind('\\') + 1);
-  for (const std::string& file : files) {
-    const std::string folder = file.substr(0, file.rfind('\\') + 1);
-    const std::string a = path_key(common), b = path_key(folder);
-    size_t same = 0;
-    while (same < a.size() && same < b.size() && a[same] == b[same]) ++same;
-    common = common.substr(0, common.rfind('\\', same == 0 ? 0 : same - 1) + 1);
-  }
-  return without_trailing_backslash(common);
-}
-
-// Where the product was installed: the files below one top-level folder
-// (drive and first folder) that holds most of them, and of those the
-// deepest folder that holds them all. Files put into system folders beside
-// the destination do not move it up to the drive's root.
-std::string destination_of(const std::vector<std::string>& files) {
-  std::map<std::string, std::vector<std::string>> groups;
-  for (const std::string& file : files) {
-    const size_t second = file.find('\\', 3);
-    groups[path_key(file.substr(0, second == std::string::npos ? 3 : second))].push_back(file);
-  }
-  const std::vector<std::string>* largest = nullptr;
-  for (const auto& group : groups)
-    if (largest == nullptr || group.second.size() > largest->size()) largest = &group.second;
-  return largest != nullptr ? common_folder(*largest) : std::string();
 }
 
 // The sections of one product still to undo, and what the log tells of
@@ -221,10 +193,15 @@ bool build_removal_plan(const std::vector<LogSection>& log, const std::string& p
   for (const auto& folder : folders) plan.folders.push_back(folder.first);
 
   // The destination of the newest installation is the one to name.
-  std::vector<std::string> newest_files;
+  std::vector<std::string> newest_files, product_paths;
   for (const LogLine& line : log[found.live.back()].lines)
     if (line.tag == "<FileInst>" && !line.value.empty()) newest_files.push_back(line.value);
-  plan.destination = destination_of(newest_files);
+  for (const LogSection& section : log)
+    if (section.product == product)
+      for (const LogLine& line : section.lines)
+        if ((line.tag == "<FileInst>" || line.tag == "<NewDir>") && !line.value.empty())
+          product_paths.push_back(line.value);
+  plan.destination = destination_of(newest_files, product_paths);
   return true;
 }
 

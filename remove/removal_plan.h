@@ -42,7 +42,7 @@ struct KeptItem {
 struct RemovalPlan {
   std::string product;
   std::string version;      // of the newest section removed
-  std::string destination;  // the folder that holds every logged file
+  std::string destination;  // where the product lives, as shown (see product_destination.h)
   int state = PRODUCT_REMOVED;
   std::vector<size_t> sections;             // indices of the installation sections undone, oldest first
   std::vector<PlannedObject> objects;       // to destroy, contents before their folders
