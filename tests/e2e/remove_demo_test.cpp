@@ -297,4 +297,20 @@ TEST(RemoveDemoCommands, ResponseFileRemovesThroughTheWindow) {
   EXPECT_TRUE(machine.exists("C:\\QRX\\vxoption.exe"));
 }
 
+// Installed below the system folder: the question and the list name the
+// product's own folder, not C:\OS2 with the system's files in it.
+TEST(RemoveDemoCommands, AProductBelowTheSystemFolderIsNamedByItsOwnFolder) {
+  TestMachine machine{Furnished{}};
+  write_file(machine.host("C:\\OS2\\DLL") + "/DOSCALL1.DLL", "system");
+  ASSERT_EQ(run_demo(machine, install_script("c:\\os2\\Qrx")).exit_code, 0);
+  EXPECT_NE(run_command(machine, {KXREMOVE, "--list"}).output.find(": installed, in c:\\os2\\Qrx; 95 files"),
+            std::string::npos);
+  write_file(machine.work("no.rsp"), "box no Remove Veltrona Brightline\nbox ok Nothing was removed\n");
+  const ScriptedRun cancel =
+      run_command(machine, {KXREMOVE, PRODUCT}, {"OS2_PM=script", "OS2_PM_SCRIPT=" + machine.work("no.rsp")});
+  EXPECT_NE(cancel.transcript.find("box \"Remove Veltrona Brightline 7.0 from c:\\\\os2\\\\Qrx?"),
+            std::string::npos)
+      << cancel.transcript;
+}
+
 }  // namespace
