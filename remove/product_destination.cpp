@@ -103,6 +103,8 @@ std::string destination_of(const std::vector<std::string>& files, const std::vec
   if (largest == nullptr) return std::string();
   const std::vector<std::string>& group = *largest;
   const std::string fallback = common_folder(group);
+  // A line without a drive names no place on disk to look at.
+  if (fallback.size() < 3 || fallback[1] != ':' || fallback[2] != '\\') return fallback;
 
   const std::set<std::string> named = named_keys(product_paths);
   std::string folder = name_key(fallback);
