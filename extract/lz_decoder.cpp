@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -578,6 +580,29 @@ int32_t read_packed(uint8_t* buffer, int32_t count) {
 
 namespace {
 
+// The last full window's mapping, kept when it is released: the next
+// extraction of the process (an installer extracts two single files, then
+// each package) clears it instead of taking a fresh page, whose first touch
+// cost milliseconds each time (7 ms on the development machine: the page is
+// zeroed, and a virtual machine's host often backs it only then).
+#if defined(__linux__)
+std::mutex spare_window_lock;
+uint8_t* spare_window = nullptr;
+
+[[maybe_unused]] uint8_t* take_spare_window() {
+  std::lock_guard<std::mutex> g(spare_window_lock);
+  return std::exchange(spare_window, nullptr);
+}
+
+// False when a window is kept already; the caller unmaps this one.
+bool keep_spare_window(uint8_t* window) {
+  std::lock_guard<std::mutex> g(spare_window_lock);
+  if (spare_window) return false;
+  spare_window = window;
+  return true;
+}
+#endif
+
 // A zeroed window of 2^bits bytes. The full window gets a 2 MiB mapping of
 // its own, aligned and advised to be one huge page before it is touched:
 // matches reach anywhere in the last megabyte, and with 4 KiB pages a third
@@ -591,6 +616,11 @@ uint8_t* allocate_zeroed(int bits, size_t* mapped) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   constexpr size_t kHugePage = size_t{2} << 20;
   if (bits == WINDOW_BITS) {
+    if (uint8_t* kept = take_spare_window()) {
+      std::memset(kept, 0, size_t{1} << bits);
+      *mapped = kHugePage;
+      return kept;
+    }
     // Twice the size, so that an aligned 2 MiB lies inside; the rest goes back.
     void* raw = mmap(nullptr, 2 * kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw != MAP_FAILED) {
@@ -632,9 +662,9 @@ int allocate_window(int largest_bits) {
 
 void release_window() {
 #if defined(__linux__)
-  if (lz_decoder.window_mapping != 0)
-    munmap(lz_decoder.window, lz_decoder.window_mapping);
-  else
+  if (lz_decoder.window_mapping != 0) {
+    if (!keep_spare_window(lz_decoder.window)) munmap(lz_decoder.window, lz_decoder.window_mapping);
+  } else
 #endif
     std::free(lz_decoder.window);
   lz_decoder = LzDecoder{};

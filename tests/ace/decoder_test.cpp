@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 
 #include "ace_builder.h"
 #include "ace_codes.h"
 #include "extract_errors.h"
 #include "library_walk.h"
+#include "lz_decoder.h"
 #include "state.h"
 
 namespace {
@@ -313,6 +315,23 @@ TEST(Decoder, DamagedStreamsKeepTheirLengthAndFailTheCrc) {
   ASSERT_FALSE(r.members[0].chunk_sizes.empty());
   EXPECT_EQ(r.members[0].chunk_sizes[0], 1789);
   EXPECT_EQ(std::count(r.members[0].output.begin(), r.members[0].output.begin() + 1789, 0), 1789);
+}
+
+TEST(Decoder, AWindowTakenAgainIsZeroedLikeAFreshOne) {
+  // A released full window is kept for the process's next extraction: what
+  // the last one left in it must not show through a distance before the
+  // first byte.
+  ASSERT_EQ(allocate_window(), 0);
+  const size_t size = size_t{1} << lz_decoder.window_bits;
+  uint8_t* const used = lz_decoder.window;
+  std::memset(used, 0xA5, size);
+  release_window();
+  ASSERT_EQ(allocate_window(), 0);
+  if (lz_decoder.window_mapping != 0) {
+    EXPECT_EQ(lz_decoder.window, used) << "the kept window was not taken";
+  }
+  EXPECT_EQ(static_cast<size_t>(std::count(lz_decoder.window, lz_decoder.window + size, 0)), size);
+  release_window();
 }
 
 TEST(Decoder, MembersItCannotDecode) {
