@@ -88,6 +88,19 @@ void pm_wake_locked(PmQueue* q) {
   if (pm_player_needs_wake_locked()) pm().changed.notify_all();
 }
 
+// pm_wake_locked for a hand-over of a sent message: the condition variable
+// is signalled with the lock let go, since a thread woken while the lock is
+// held finds it taken and goes to sleep on it again at once (two more
+// thread switches for every message sent to another thread).
+static void hand_over_locked(PmLock& lk, const std::shared_ptr<PmQueue>& q) {
+  q->waiting = false;
+  if (q->is_main && pm().fltk) pm_fltk_awake();
+  if (pm_player_needs_wake_locked()) pm().changed.notify_all();
+  lk.unlock();
+  q->cv.notify_all();
+  lk.lock();
+}
+
 void pm_wait_locked(PmLock& lk, PmQueue* q) {
   q->waiting = true;
   if (pm_player_needs_wake_locked()) pm().changed.notify_all();
@@ -124,10 +137,13 @@ bool pm_process_sent_locked(PmLock& lk, PmQueue* q) {
     lk.lock();
     s->result = r;
     s->done = true;
-    if (s->sender)
-      pm_wake_locked(s->sender.get());
-    else
+    if (s->sender) {
+      // s lives on the sender's stack: once the lock is let go it may be gone.
+      const std::shared_ptr<PmQueue> sender = s->sender;
+      hand_over_locked(lk, sender);
+    } else {
       s->waiter_cv->notify_all();
+    }
   }
   return any;
 }
@@ -226,7 +242,7 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   std::condition_variable local_cv;
   PmSent s{hwnd, msg, mp1, mp2, 0, false, me, &local_cv};
   target->sent.push_back(&s);
-  pm_wake_locked(target.get());
+  hand_over_locked(lk, target);
   while (!s.done) {
     if (me) {
       if (pm_process_sent_locked(lk, me.get())) continue;
