@@ -96,30 +96,35 @@ long find_last(const std::vector<std::string>& lines, const std::string& text, b
   return -1;
 }
 
+// What undoing one edit did.
+constexpr int EDIT_UNDONE = 1;     // a line was changed back
+constexpr int EDIT_LEFT = 0;       // left as it is, with a reason in `left`
+constexpr int EDIT_WAS_UNDONE = -1;  // nothing of it was in the file any more
+
 // A line the installation added (no line removed before it).
 int reverse_addition(std::vector<std::string>& lines, const std::string& added, std::vector<std::string>& left) {
   long at = find_last(lines, added, true);
   if (at >= 0) {
     lines.erase(lines.begin() + at);
-    return 1;
+    return EDIT_UNDONE;
   }
   // Changed since: a statement loses only the entries the installation put in.
   // Only SET statements and path lists ("NAME=a;b;") hold entries; any
   // other line that is not there is gone already.
   Statement statement;
-  if (!parse_statement(added, statement) || (!statement.set && added.back() != ';')) return 0;
+  if (!parse_statement(added, statement) || (!statement.set && added.back() != ';')) return EDIT_WAS_UNDONE;
   at = find_statement(lines, statement);
-  if (at < 0) return 0;
+  if (at < 0) return EDIT_WAS_UNDONE;
   const std::vector<std::string> ours = entries_of(added.substr(statement.value_at));
   bool emptied = false;
   if (take_entries_out(lines[at], statement, ours, emptied) == 0) {
     if (!ours.empty())
       left.push_back("\"" + lines[at] + "\": it changed since the installation added \"" + added +
                      "\" and no longer holds its value");
-    return 0;
+    return ours.empty() ? EDIT_WAS_UNDONE : EDIT_LEFT;
   }
   if (emptied) lines.erase(lines.begin() + at);
-  return 1;
+  return EDIT_UNDONE;
 }
 
 // A line the installation replaced: `before` was there, `after` took its
@@ -129,9 +134,9 @@ int reverse_replacement(std::vector<std::string>& lines, const std::string& befo
   long at = find_last(lines, after, false);
   if (at >= 0) {
     lines[at] = before;
-    return 1;
+    return EDIT_UNDONE;
   }
-  if (find_last(lines, before, false) >= 0) return 0;  // back as it was already
+  if (find_last(lines, before, false) >= 0) return EDIT_WAS_UNDONE;  // back as it was already
   // A path-list statement extended by one entry: take that entry out of the
   // statement as it is now.
   std::string base = before;
@@ -142,25 +147,29 @@ int reverse_replacement(std::vector<std::string>& lines, const std::string& befo
     const std::string entry = after.substr(base.size(), after.size() - base.size() - 1);
     at = find_statement(lines, statement);
     bool emptied = false;
-    if (at >= 0 && take_entries_out(lines[at], statement, {entry}, emptied) > 0) return 1;
-    if (at < 0) return 0;  // the statement is gone altogether
+    if (at >= 0 && take_entries_out(lines[at], statement, {entry}, emptied) > 0) return EDIT_UNDONE;
+    if (at < 0) return EDIT_WAS_UNDONE;  // the statement is gone altogether
   }
   left.push_back("\"" + (at >= 0 ? lines[at] : after) + "\": the installation replaced \"" + before +
                  "\" with \"" + after + "\", and the line changed since");
-  return 0;
+  return EDIT_LEFT;
 }
 
 }  // namespace
 
 int reverse_config_edits(std::vector<std::string>& lines, const std::vector<ConfigEdit>& edits,
-                         std::vector<std::string>& left) {
+                         std::vector<std::string>& left, int* found_undone) {
   int changed = 0;
+  const auto count = [&](int result) {
+    if (result == EDIT_UNDONE) ++changed;
+    if (result == EDIT_WAS_UNDONE && found_undone != nullptr) ++*found_undone;
+  };
   for (const ConfigEdit& edit : edits) {
     // Lines removed without a line added after them: the run ended before it
     // wrote CONFIG.SYS, so nothing of this edit reached the file.
     if (!edit.has_added) continue;
     if (edit.removed.empty()) {
-      changed += reverse_addition(lines, edit.added, left);
+      count(reverse_addition(lines, edit.added, left));
       continue;
     }
     // Every removed line equal to the added one: the line was there before
@@ -168,7 +177,7 @@ int reverse_config_edits(std::vector<std::string>& lines, const std::vector<Conf
     const bool moved = std::all_of(edit.removed.begin(), edit.removed.end(),
                                    [&](const std::string& r) { return equal_ignoring_case(r, edit.added); });
     if (moved) continue;
-    changed += reverse_replacement(lines, edit.removed.back(), edit.added, left);
+    count(reverse_replacement(lines, edit.removed.back(), edit.added, left));
   }
   return changed;
 }

@@ -12,6 +12,7 @@
 
 // Reverses the edits (newest first) on the lines of one CONFIG.SYS. Each text
 // in `left` names a line left as it is and why. Returns the number of edits
-// that changed a line.
+// that changed a line; *found_undone (when given) grows by the number of
+// edits of which the file held nothing any more (undone by someone already).
 int reverse_config_edits(std::vector<std::string>& lines, const std::vector<ConfigEdit>& edits,
-                         std::vector<std::string>& left);
+                         std::vector<std::string>& left, int* found_undone = nullptr);

@@ -97,7 +97,8 @@ void reverse_config(Run& run) {
     }
     std::vector<std::string> lines = config_table.lines;
     std::vector<std::string> left;
-    const int changed = reverse_config_edits(lines, by_file[path_key(path)], left);
+    int found_undone = 0;
+    const int changed = reverse_config_edits(lines, by_file[path_key(path)], left, &found_undone);
     for (const std::string& text : left) run.report.config_left.push_back({path, text});
     if (changed > 0) {
       const std::string backup = backup_path_for(path);
@@ -113,6 +114,7 @@ void reverse_config(Run& run) {
       run.report.config_backup = backup;
       run.report.config_lines_changed += changed;
     }
+    run.report.config_found_undone += found_undone;
     run.record("<CFRestored>", path);
   }
 }
@@ -224,6 +226,10 @@ std::string removal_summary(const RemovalPlan& plan, const RemovalReport& report
             (report.config_lines_changed == 1 ? " CONFIG.SYS change" : " CONFIG.SYS changes") +
             " undone (the file as it was before is saved as " + report.config_backup + ")";
   text += ".\n";
+  if (report.config_found_undone > 0)
+    text += std::to_string(report.config_found_undone) +
+            (report.config_found_undone == 1 ? " CONFIG.SYS change was" : " CONFIG.SYS changes were") +
+            " undone already: CONFIG.SYS no longer held what the installation had written.\n";
   if (!report.kept.empty()) {
     text += "Kept:\n";
     for (const KeptItem& item : report.kept) text += "  " + item.what + ": " + item.reason + "\n";

@@ -11,6 +11,7 @@
 struct RemovalReport {
   int objects_destroyed = 0;
   int config_lines_changed = 0;
+  int config_found_undone = 0;     // edits whose lines CONFIG.SYS no longer held
   int files_deleted = 0;
   int folders_removed = 0;
   std::string config_backup;       // where CONFIG.SYS was saved before it was changed

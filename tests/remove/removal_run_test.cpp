@@ -101,9 +101,31 @@ TEST_F(RemovalRunTest, ALinkOnTheWayIsNeverFollowedAndASecondRunFinishes) {
   write_file(host("/C/CONFIG.SYS"), "A=1\r\n");
   EXPECT_EQ(remove(report), 0);
   EXPECT_EQ(report.config_lines_changed, 0);
+  EXPECT_EQ(report.config_found_undone, 0);  // the first run undid it: not reported again
   EXPECT_TRUE(report.failures.empty());
   EXPECT_FALSE(exists("/C/QRX"));
   EXPECT_TRUE(exists("/outside/B.TXT"));
+}
+
+TEST_F(RemovalRunTest, ACONFIGSYSLineGoneAlreadyIsToldNotCounted) {
+  write_file(host("/C/CONFIG.SYS"), "A=1\r\n");  // the person took the line out by hand
+  write_file(host("/C/OS2/INSTALL/KXINST.LOG"), SECTION);
+  RemovalReport report;
+  std::vector<LogSection> log;
+  ASSERT_EQ(read_install_log(LOG, log), 0);
+  RemovalPlan plan;
+  ASSERT_TRUE(build_removal_plan(log, "P", plan));
+  ASSERT_EQ(run_removal(plan, LOG, nullptr, nullptr, nullptr, report), 0);
+  EXPECT_EQ(report.config_lines_changed, 0);
+  EXPECT_EQ(report.config_found_undone, 1);
+  EXPECT_EQ(read_file(host("/C/CONFIG.SYS")), "A=1\r\n");
+  EXPECT_FALSE(exists("/C/CONFIG.KXR"));  // nothing changed, nothing saved
+  const std::string summary = removal_summary(plan, report);
+  EXPECT_EQ(summary.find("CONFIG.SYS change undone"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("1 CONFIG.SYS change was undone already: CONFIG.SYS no longer held what the "
+                         "installation had written."),
+            std::string::npos)
+      << summary;
 }
 
 }  // namespace
