@@ -37,27 +37,47 @@ constexpr int kRefillBytes = LZ_BIT_WORDS * 4 - 8;
 // Bit position at which the buffer is reloaded: the start of word 1,022.
 constexpr uint32_t kReloadAt = (LZ_BIT_WORDS - 2) * 32;
 
-// The buffer's words turned into one big-endian byte stream (every word's
-// bytes reversed), so that any 57 bits from a bit position come from one
-// unaligned 8-byte load. Redone after every read into the buffer, over all
-// its words, so that words a short read did not reach stay as they were.
-void convert_bit_buffer(LzDecoder& d) {
+// Packed bytes put into the bit stream as the words they form turned into
+// one big-endian byte stream (every word's bytes reversed), so that any 57
+// bits from a bit position come from one unaligned 8-byte load. `to` starts
+// a word; of a last word the bytes read go into its place and the rest of
+// it keeps what it held, as bytes a short read does not reach in a word
+// buffer would.
+void reverse_words(uint8_t* to, const uint8_t* from, int32_t count) {
+  int32_t k = 0;
 #if defined(__SSE2__)
-  for (int k = 0; k < LZ_BIT_WORDS * 4; k += 16) {  // four words at a time
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d.bit_buffer + k));
+  for (; k + 16 <= count; k += 16) {  // four words at a time
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
     x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));  // bytes within halves
     x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xB1), 0xB1);   // halves within words
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d.bit_stream + k), x);
-  }
-#else
-  for (int k = 0; k < LZ_BIT_WORDS * 4; k += 8) {  // two words at a time
-    uint64_t pair;
-    std::memcpy(&pair, d.bit_buffer + k, 8);
-    pair = __builtin_bswap64(pair);
-    pair = pair << 32 | pair >> 32;
-    std::memcpy(d.bit_stream + k, &pair, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), x);
   }
 #endif
+  for (; k + 4 <= count; k += 4) {
+    uint32_t word;
+    std::memcpy(&word, from + k, 4);
+    word = __builtin_bswap32(word);
+    std::memcpy(to + k, &word, 4);
+  }
+  for (int32_t i = 0; k + i < count; ++i) to[k + 3 - i] = from[k + i];
+}
+
+// Reads up to count packed bytes of the current member into the bit stream
+// at `to` (a word's start). Over an archive in memory they are taken from
+// where they lie; from a file they go through bit_buffer. Returns the count.
+int32_t read_packed_stream(uint8_t* to, int32_t count) {
+  if (extract_error != 0 || count <= 0 || data_area_left == 0) return 0;
+  const uint32_t piece = std::min(static_cast<uint32_t>(count), data_area_left);
+  const uint8_t* bytes = nullptr;
+  const long lent = archive_lend(kArchive, &bytes, static_cast<long>(piece));
+  if (lent < 0) {
+    const int32_t got = read_packed(lz_decoder.bit_buffer, count);
+    reverse_words(to, lz_decoder.bit_buffer, got);
+    return got;
+  }
+  data_area_left -= piece;
+  reverse_words(to, bytes, static_cast<int32_t>(lent));
+  return static_cast<int32_t>(lent);
 }
 
 // The bit reader, worked on as a local copy so that it stays in registers
@@ -107,10 +127,9 @@ struct Bits {
   // Out of line and free of `this`, so that the reader's address never
   // escapes and it stays in registers.
   __attribute__((noinline)) static uint32_t reload(uint32_t at) {
-    uint8_t* buffer = lz_decoder.bit_buffer;
-    std::memcpy(buffer, buffer + kRefillBytes, 8);
-    read_packed(buffer + 8, kRefillBytes);
-    convert_bit_buffer(lz_decoder);
+    uint8_t* stream = lz_decoder.bit_stream;
+    std::memcpy(stream, stream + kRefillBytes, 8);
+    read_packed_stream(stream + 8, kRefillBytes);
     return at - kReloadAt;
   }
 };
@@ -694,8 +713,7 @@ void start_file() {
       extract_error = EXTRACT_NO_MEMORY;
       return;
     }
-    read_packed(d.bit_buffer, LZ_BIT_WORDS * 4);
-    convert_bit_buffer(d);
+    read_packed_stream(d.bit_stream, LZ_BIT_WORDS * 4);
     d.reader.position = 0;
     d.block_left = 0;
   }

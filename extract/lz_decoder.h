@@ -34,8 +34,9 @@ struct LzDecoder {
   uint32_t window_mask;
   uint32_t window_pos;
 
-  uint8_t bit_buffer[LZ_BIT_WORDS * 4];
-  uint8_t bit_stream[LZ_BIT_WORDS * 4];  // bit_buffer's words, bytes reversed
+  // The buffer's words, each one's bytes reversed (one big-endian stream).
+  uint8_t bit_stream[LZ_BIT_WORDS * 4];
+  uint8_t bit_buffer[LZ_BIT_WORDS * 4];  // packed bytes read from a file, before they go into bit_stream
   LzBits reader;
 
   // Decoding tables: each entry holds its symbol with that symbol's code

@@ -50,21 +50,43 @@ int archive_seek(int, long offset, int origin) {
   return 0;
 }
 
-long archive_read(int, void* buffer, long count) {
-  long end = static_cast<long>(archive_view.archive_start) + static_cast<long>(archive_view.archive_size);
-  long pos = memory_bytes ? memory_pos : std::ftell(installer_file);
+namespace {
+
+// What a read of count bytes at pos may take: never past the archive's end.
+long readable(long pos, long count) {
+  const long end = static_cast<long>(archive_view.archive_start) + static_cast<long>(archive_view.archive_size);
   if (pos < 0 || count <= 0) return 0;
-  long left = end - pos;
+  const long left = end - pos;
   if (left <= 0) return 0;
-  if (count > left) count = left;
+  return std::min(count, left);
+}
+
+// The memory view's next count bytes (at most), the position moved past them.
+long take_memory(const uint8_t** bytes, long count) {
+  count = std::min(readable(memory_pos, count), memory_size - memory_pos);  // the end of the bytes, as a file's end
+  if (count <= 0) return 0;
+  *bytes = memory_bytes + memory_pos;
+  memory_pos += count;
+  return count;
+}
+
+}  // namespace
+
+long archive_read(int, void* buffer, long count) {
   if (memory_bytes) {
-    count = std::min(count, memory_size - pos);  // the end of the bytes, as a file's end
-    if (count <= 0) return 0;
-    std::memcpy(buffer, memory_bytes + pos, static_cast<size_t>(count));
-    memory_pos += count;
+    const uint8_t* bytes = nullptr;
+    count = take_memory(&bytes, count);
+    if (count > 0) std::memcpy(buffer, bytes, static_cast<size_t>(count));
     return count;
   }
+  count = readable(std::ftell(installer_file), count);
+  if (count <= 0) return 0;
   return static_cast<long>(std::fread(buffer, 1, static_cast<size_t>(count), installer_file));
+}
+
+long archive_lend(int, const uint8_t** bytes, long count) {
+  if (!memory_bytes) return -1;
+  return take_memory(bytes, count);
 }
 
 long archive_tell(int) {

@@ -25,6 +25,9 @@ int archive_close(int handle);
 int archive_seek(int handle, long offset, int origin);
 // Reads min(count, bytes left in the archive) bytes; returns the count read.
 long archive_read(int handle, void* buffer, long count);
+// Over a memory view, as archive_read but without the copy: *bytes points at
+// the bytes read, inside the view. Returns -1 over a file, reading nothing.
+long archive_lend(int handle, const uint8_t** bytes, long count);
 // The read position counted from archive_start; past archive_size after a
 // seek beyond the archive's end.
 long archive_tell(int handle);

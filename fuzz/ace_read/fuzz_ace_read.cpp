@@ -1,6 +1,7 @@
 // Fuzzing the archive reader and the decompressor on arbitrary archives: no
 // input may make them read or write out of bounds, hang, or disagree with the
-// step-by-step reference decoder.
+// step-by-step reference decoder, whether the archive is read from a file or
+// taken from memory.
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "ace_header.h"
+#include "archive_view.h"
 #include "fuzz_input.h"
 #include "lz_decoder.h"
 #include "reader_session.h"
@@ -20,14 +22,17 @@ namespace {
 // work per input stays small.
 constexpr uint32_t kMaxUnpacked = 1u << 18;
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// Decodes every member over a file or a memory view and compares with the
+// reference.
+void decode_and_compare(const uint8_t* data, size_t size, bool in_memory) {
   FuzzInputFile input(data, size);
-  FILE* file = input.get();
-  if (!file) return 0;
+  FILE* file = in_memory ? nullptr : input.get();
+  if (!in_memory && !file) return;
   ReaderSession session;
-  session.open_file(file, 0, uint32_t(size), true);
+  if (in_memory)
+    session.open_memory(data, size, true);
+  else
+    session.open_file(file, 0, uint32_t(size), true);
 
   std::vector<RefMember> members;
   std::vector<std::vector<uint8_t>> outputs;
@@ -40,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       RefMember m;
       m.unpacked = ace_header.unpacked_size();
       m.method = ace_header.method();
-      long here = std::ftell(file);
+      long here = in_memory ? archive_tell(0) : std::ftell(file);
       uint64_t end = std::min<uint64_t>(uint64_t(here) + data_area_left, size);
       if (here >= 0 && uint64_t(here) < end) m.data.assign(data + here, data + end);
       start_file();
@@ -61,5 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   session.close();
 
   if (!members.empty() && reference_decode(members, solid) != outputs) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  decode_and_compare(data, size, false);
+  decode_and_compare(data, size, true);
   return 0;
 }

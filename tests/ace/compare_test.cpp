@@ -19,7 +19,8 @@ Bytes concat(std::initializer_list<Bytes> parts) {
 
 // Walks the archive with the library, decodes the same data areas with the
 // reference, and compares member by member; the library walks it with each
-// build of its symbol loop the processor can run (BMI2 and plain).
+// build of its symbol loop the processor can run (BMI2 and plain), and reads
+// it from a file and from memory.
 void expect_same_as_reference(const Bytes& archive, const std::string& what) {
   lz_use_bmi2_loop(1);
   WalkResult r = walk_archive(archive);
@@ -40,6 +41,10 @@ void expect_same_as_reference(const Bytes& archive, const std::string& what) {
       ASSERT_EQ(walked.members[i].output.size(), expected[i].size()) << what << loop << " member " << i;
       ASSERT_TRUE(walked.members[i].output == expected[i]) << what << loop << " member " << i;
     }
+    const WalkResult in_memory = walk_archive_in_memory(archive);
+    ASSERT_GE(in_memory.members.size(), compared) << what << loop << " from memory";
+    for (size_t i = 0; i < compared; ++i)
+      ASSERT_TRUE(in_memory.members[i].output == expected[i]) << what << loop << " from memory, member " << i;
   }
   lz_use_bmi2_loop(1);
 }

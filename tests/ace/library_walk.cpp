@@ -6,19 +6,23 @@
 #include <sys/stat.h>
 
 #include "ace_header.h"
+#include "archive_view.h"
 #include "lz_decoder.h"
 #include "reader_session.h"
 #include "state.h"
 #include "test_files.h"
 
-WalkResult walk_archive(const Bytes& bytes, size_t start, size_t size, int window_bits) {
+namespace {
+
+// file null: the bytes are read through the memory view.
+WalkResult walk(const Bytes& bytes, FILE* file, size_t start, size_t size, int window_bits) {
   WalkResult result;
   size = std::min(size, bytes.size() - start);
-  Bytes copy = bytes;
-  if (copy.empty()) copy.push_back(0);  // fmemopen needs a buffer
-  FILE* file = fmemopen(copy.data(), bytes.empty() ? 1 : copy.size(), "rb");
   ReaderSession session;
-  session.open_file(file, uint32_t(start), uint32_t(size), true);
+  if (file)
+    session.open_file(file, uint32_t(start), uint32_t(size), true);
+  else
+    session.open_memory(bytes.data(), bytes.size(), true);
   // As if the larger windows could not be had.
   if (window_bits < lz_decoder.window_bits) allocate_window(window_bits);
   result.found = find_archive_header() != 0;
@@ -32,7 +36,7 @@ WalkResult walk_archive(const Bytes& bytes, size_t start, size_t size, int windo
       m.method = ace_header.method();
       m.stored_crc = ace_header.stored_crc();
       m.attributes = ace_header.attributes();
-      const size_t here = size_t(std::ftell(file));
+      const size_t here = file ? size_t(std::ftell(file)) : size_t(archive_tell(0));
       const size_t end = std::min(here + data_area_left, start + size);
       if (here < end) m.data_area.assign(bytes.begin() + long(here), bytes.begin() + long(end));
       start_file();
@@ -49,8 +53,22 @@ WalkResult walk_archive(const Bytes& bytes, size_t start, size_t size, int windo
   }
   result.extract_error = extract_error;
   session.close();
+  return result;
+}
+
+}  // namespace
+
+WalkResult walk_archive(const Bytes& bytes, size_t start, size_t size, int window_bits) {
+  Bytes copy = bytes;
+  if (copy.empty()) copy.push_back(0);  // fmemopen needs a buffer
+  FILE* file = fmemopen(copy.data(), bytes.empty() ? 1 : copy.size(), "rb");
+  WalkResult result = walk(bytes, file, start, size, window_bits);
   std::fclose(file);
   return result;
+}
+
+WalkResult walk_archive_in_memory(const Bytes& bytes) {
+  return walk(bytes, nullptr, 0, SIZE_MAX, 20);
 }
 
 std::string sample_path(const std::string& name) {

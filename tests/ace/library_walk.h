@@ -31,6 +31,9 @@ struct WalkResult {
 // of the installer file. window_bits below the usual 20 gives the decoder the
 // smaller window it settles for when memory is short.
 WalkResult walk_archive(const Bytes& bytes, size_t start = 0, size_t size = SIZE_MAX, int window_bits = 20);
+// The same over the memory view (as acetool and the round trip read), where
+// the decoder takes the packed bytes where they lie.
+WalkResult walk_archive_in_memory(const Bytes& bytes);
 
 // Path of a file in the real sample archives' folder; empty when absent.
 std::string sample_path(const std::string& name);
