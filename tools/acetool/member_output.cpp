@@ -126,8 +126,6 @@ bool MemberOutput::begin_file(const std::string& stored_name, MemberFile& file) 
   file.parent_ = parent;
   file.leaf_ = components.back();
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    // Built by appending in place: "." + a temporary string trips a false
-    // -Wrestrict in GCC 12 at -O3.
     file.temp_.assign(1, '.');
     file.temp_.append(file.leaf_, 0, 200);
     file.temp_.append(".acetool-").append(std::to_string(getpid())).append("-").append(std::to_string(attempt));
