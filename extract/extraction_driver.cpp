@@ -156,7 +156,7 @@ void analyze_member(const Member& member, uint8_t* chunk) {
 
 // Extracts the file member whose header is current. False ends the walk.
 bool extract_member(const char* only_name, uint8_t* chunk) {
-  if (install_state == INSTALL_ABORTED) return false;
+  if (install_state_now() == INSTALL_ABORTED) return false;
   archive_view.files_done = archive_view.files_done + 1;
   WinSendMsg(page_window, WM_INSTALL_PROGRESS, MPVOID, MPVOID);
   if (ace_header.flags & ACE_FLAG_COMMENT) info_sink("File comment:");

@@ -59,7 +59,7 @@ MRESULT prompt_dialog_proc(HWND dialog, ULONG message, MPARAM mp1, MPARAM mp2) {
           WinDismissDlg(dialog, PROMPT_ALL);
           break;
         case PROMPT_CANCEL_ID:
-          install_state = INSTALL_ABORTED;
+          set_install_state(INSTALL_ABORTED);
           failure_kind = FAILURE_CANCELLED;
           WinDismissDlg(dialog, PROMPT_CANCEL);
           break;

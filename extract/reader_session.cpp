@@ -14,7 +14,7 @@ void ReaderSession::save_and_clear() {
   view_[2] = archive_view.package_file_count;
   view_[3] = archive_view.files_done;
   extract_error = 0;
-  install_state = INSTALL_IDLE;
+  set_install_state(INSTALL_IDLE);
   failure_kind = FAILURE_NONE;
 }
 

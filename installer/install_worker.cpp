@@ -105,10 +105,10 @@ void refuse_damaged_installer() {
 int start_install_worker(unsigned stack_size) {
   // Set here, on the page's thread, so that an Exit pressed before the
   // worker's first step is an abort request and never lost.
-  const int32_t before = install_state;
-  install_state = INSTALL_RUNNING;
+  const int32_t before = install_state_now();
+  set_install_state(INSTALL_RUNNING);
   if (_beginthread(install_worker, nullptr, stack_size, nullptr) != -1) return 0;
-  install_state = before;
+  set_install_state(before);
   return -1;
 }
 
@@ -169,7 +169,7 @@ void install_worker(void*) {
       extract_package(nullptr, EXTRACT_MODE_EXTRACT);
       // A walk that ended early without a box of its own (a header that no
       // longer verifies) is a failure, never a completed package.
-      if (install_state != INSTALL_ABORTED && archive_view.files_done < archive_view.package_file_count)
+      if (install_state_now() != INSTALL_ABORTED && archive_view.files_done < archive_view.package_file_count)
         show_error_box("\nInvalid archive file: %s\n", EXTRACT_ARCHIVE_NAME);
     }
   }
@@ -178,7 +178,7 @@ void install_worker(void*) {
   // that an Exit in between is either honoured or too late, never half.
   __sync_bool_compare_and_swap(&install_state, INSTALL_RUNNING, INSTALL_DONE);
 
-  if (install_state == INSTALL_ABORTED)
+  if (install_state_now() == INSTALL_ABORTED)
     show_final_box("User aborted installation!");
   else if (failure_kind == FAILURE_ERROR)
     show_final_box("Error unpacking files, Installer may be corrupt!");
@@ -188,7 +188,7 @@ void install_worker(void*) {
   with_substituted(SETUP_DIRECTORY, [](const char* dir) { set_drive_and_directory(dir); });
   DosCopy(config_sys_path, config_backup_path, DCPY_EXISTING);
 
-  if (activate_driver != 0 && install_state == INSTALL_DONE)
+  if (activate_driver != 0 && install_state_now() == INSTALL_DONE)
     with_substituted(std::strchr(user_path, ' ') ? SETUP_COMMAND_QUOTED : SETUP_COMMAND,
                      [](const char* command) { run_setup_script(command); });
 

@@ -43,7 +43,7 @@ void show_error_box(const char* format, ...) {
   const std::string text = format_text(format, args);
   va_end(args);
   failure_kind = FAILURE_ERROR;
-  install_state = INSTALL_ABORTED;
+  set_install_state(INSTALL_ABORTED);
   display(MESSAGE_BOX_ERROR, text);
 }
 

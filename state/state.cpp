@@ -30,7 +30,7 @@ char driver_marker_path[] = "C:\\OS2\\DRIVERS\\PALORIN\\GRAPHICS.VDX";
 void reset_shared_state() {
   page_index = -1;
   page_window = 0;
-  install_state = INSTALL_IDLE;
+  set_install_state(INSTALL_IDLE);
   licence_agreed = 0;
   express_install = 1;
   activate_driver = 1;

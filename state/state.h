@@ -34,6 +34,12 @@ enum : int32_t { FAILURE_NONE = 0, FAILURE_ERROR = 1, FAILURE_CANCELLED = 2 };
 extern volatile int32_t page_index;
 extern volatile HWND page_window;
 extern volatile int32_t install_state;
+// The worker reads install_state while the page's thread may set it (Exit),
+// and the other way round: the program reads and writes it only through
+// these, each one atomic step (a plain access beside the compare-and-swap of
+// an abort request would be a data race).
+inline int32_t install_state_now() { return __atomic_load_n(&install_state, __ATOMIC_SEQ_CST); }
+inline void set_install_state(int32_t state) { __atomic_store_n(&install_state, state, __ATOMIC_SEQ_CST); }
 extern int32_t licence_agreed;
 extern int32_t express_install;
 extern volatile int32_t activate_driver;

@@ -52,7 +52,7 @@ void install_progress(HWND page) {
 void install_done(HWND page) {
   WinEnableControl(page, ID_BACK, FALSE);
   WinEnableControl(page, ID_NEXT, FALSE);
-  if (install_state == INSTALL_DONE) {
+  if (install_state_now() == INSTALL_DONE) {
     create_workplace_objects();
     apply_config_changes();
   } else if (install_log_file == nullptr) {
@@ -71,7 +71,7 @@ void install_done(HWND page) {
 }
 
 void enter_finish_page(HWND page) {
-  if (install_state == INSTALL_DONE) {
+  if (install_state_now() == INSTALL_DONE) {
     // Reboot now is the template's choice.
     WinSendDlgItemMsg(page, ID_FIRST_CHOICE, BM_SETCHECK, MPFROMSHORT(1), MPVOID);
   } else {
