@@ -126,9 +126,7 @@ bool MemberOutput::begin_file(const std::string& stored_name, MemberFile& file) 
   file.parent_ = parent;
   file.leaf_ = components.back();
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    file.temp_.assign(1, '.');
-    file.temp_.append(file.leaf_, 0, 200);
-    file.temp_.append(".acetool-").append(std::to_string(getpid())).append("-").append(std::to_string(attempt));
+    file.temp_ = "." + file.leaf_.substr(0, 200) + ".acetool-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
     file.fd_ = openat(parent, file.temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (file.fd_ >= 0 || errno != EEXIST) break;
   }
