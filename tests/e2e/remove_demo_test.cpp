@@ -125,10 +125,13 @@ void remove_and_kill_at(const TestMachine& machine, int step, bool* killed) {
   int status = 0;
   waitpid(pid, &status, 0);
   ASSERT_TRUE(announced) << "kxremove never reached step " << step;
-  *killed = WIFSIGNALED(status);
-  if (!*killed) {
+  if (!WIFSIGNALED(status)) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   }
+  // A kill that lands after the last step, while the program ends, cut
+  // nothing short: the removal counts as ended.
+  *killed = WIFSIGNALED(status) &&
+            run_command(machine, {KXREMOVE, "--list"}).output.find(": removed") == std::string::npos;
 }
 
 class RemoveDemo : public ::testing::TestWithParam<RemovalCase> {};
