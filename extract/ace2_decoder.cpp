@@ -430,6 +430,8 @@ struct Ace2Decoder::State {
   // delta_distance interleaved back. Returns true when a switch came first.
   bool delta_block_run(Switch* next, bool* have_next) {
     const uint32_t length = mode.delta_length, distance = mode.delta_distance;
+    // A block of no bytes can never finish the member: the walk would spin.
+    if (length == 0) throw Corrupt{};
     delta_block.clear();
     while (delta_block.size() < length) {
       Switch sw;
